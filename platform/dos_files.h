@@ -1,0 +1,74 @@
+// File services with DOS semantics on POSIX.
+//
+// Every file the kit touches goes through these calls, so that a test can install a
+// FileSystem that fails a chosen write or sync. Results are DOS error numbers
+// (0 success, 2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied, 6 invalid handle, 15 invalid drive, 17 not same device, 19 write-protected,
+// 29 write fault, 30 read fault, 32 sharing violation); a short write means a full disk
+// and is not an error by itself: the caller compares the count.
+//
+// Names are DOS names (see dos_names.h): backslashes separate directories, a drive
+// prefix "C:" is accepted and dropped, and an existing file is found regardless of case.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qv::dos {
+
+using Handle = int;  // -1 is never a valid handle
+constexpr Handle kNoHandle = -1;
+
+enum class OpenMode { kReadWrite, kReadOnly };
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int Open(const std::string& name, OpenMode mode, Handle& h) = 0;
+  // Creates the file, or truncates an existing one, open for reading and writing.
+  virtual int Create(const std::string& name, Handle& h) = 0;
+  virtual int Read(Handle h, void* buf, uint32_t n, uint32_t& got) = 0;
+  virtual int Write(Handle h, const void* buf, uint32_t n, uint32_t& written) = 0;
+  virtual int Seek(Handle h, uint32_t pos) = 0;
+  virtual int Tell(Handle h, uint32_t& pos) = 0;
+  virtual int Size(Handle h, uint32_t& size) = 0;
+  // Truncates at the current position (DOS: a write of zero bytes).
+  virtual int Truncate(Handle h) = 0;
+  // Forces data and metadata to disk (commit).
+  virtual int Commit(Handle h) = 0;
+  virtual int Close(Handle h) = 0;
+  virtual int Delete(const std::string& name) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The file system in force (POSIX unless a test installed another).
+FileSystem& Files();
+// Installs a file system; nullptr puts the POSIX one back. Not owned.
+void SetFileSystem(FileSystem* fs);
+// The POSIX implementation, for wrappers that pass most calls through.
+FileSystem& PosixFiles();
+
+// Convenience wrappers over Files().
+inline int Open(const std::string& n, OpenMode m, Handle& h) { return Files().Open(n, m, h); }
+inline int Create(const std::string& n, Handle& h) { return Files().Create(n, h); }
+inline int Read(Handle h, void* b, uint32_t n, uint32_t& got) { return Files().Read(h, b, n, got); }
+inline int Write(Handle h, const void* b, uint32_t n, uint32_t& w) { return Files().Write(h, b, n, w); }
+inline int Seek(Handle h, uint32_t pos) { return Files().Seek(h, pos); }
+inline int Tell(Handle h, uint32_t& pos) { return Files().Tell(h, pos); }
+inline int Size(Handle h, uint32_t& size) { return Files().Size(h, size); }
+inline int Truncate(Handle h) { return Files().Truncate(h); }
+inline int Commit(Handle h) { return Files().Commit(h); }
+inline int Close(Handle h) { return Files().Close(h); }
+inline int Delete(const std::string& n) { return Files().Delete(n); }
+inline int Rename(const std::string& f, const std::string& t) { return Files().Rename(f, t); }
+
+// Reads/writes exactly n bytes at pos: returns the DOS error, or 0; got/written tell
+// how far it came.
+int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got);
+int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written);
+
+// Maps an errno value to the DOS error number.
+int DosErrorFromErrno(int err);
+
+}  // namespace qv::dos

@@ -1,0 +1,69 @@
+// The headless backend: the cell buffer, a scripted queue of key and mouse events, a
+// clock that tests advance, captured printer output and settable printer status.
+//
+// When a program waits for input and the queue is empty, every poll advances the clock
+// by one tick (so timeouts fire); after kIdleLimit polls without input the wait throws
+// InputExhausted, which ends a test whose script ran out instead of hanging it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace qv::headless {
+
+struct InputExhausted : std::runtime_error {
+  InputExhausted() : std::runtime_error("headless input script exhausted") {}
+};
+
+constexpr int kIdleLimit = 20000;
+
+struct Options {
+  int rows = 25;
+  bool color = true;
+  bool mouse = true;
+};
+
+// Installs a fresh headless backend (clears video memory, queues, clock at
+// 2026-12-20 10:00:00, printers selected and capturing).
+void Install(const Options& opt = {});
+
+// ---- script ----
+void PushKey(uint8_t ch, uint8_t scan = 0);
+void PushExtended(uint8_t scan);  // an extended key: character 0
+void PushText(const std::string& text);  // plain characters (scan 0)
+// A mouse report at a 1-based cell with the button state (bit 0 left, 1 right,
+// 2 middle); a click is a press report followed by a release report.
+void PushMouse(int col, int row, uint8_t buttons);
+void PushClick(int col, int row, int button = 0);
+// Runs fn when the script reaches this point (between two queued events).
+void PushAction(std::function<void()> fn);
+size_t PendingInput();
+void SetShiftFlags(uint8_t flags);
+
+// ---- clock ----
+void AdvanceTicks(uint32_t n);
+void SetTicks(uint32_t t);
+void SetNow(const pc::DateTime& dt);  // also sets the tick count from the time
+
+// ---- screen read-back (1-based column and row) ----
+std::string RowText(int row);  // 80 bytes
+uint8_t CharAt(int col, int row);
+uint8_t AttrAt(int col, int row);
+// Text of `len` cells from (col,row).
+std::string TextAt(int col, int row, int len);
+int PresentCount();  // how often the screen was brought up to date
+
+// ---- printer ----
+std::string PrinterOutput(int port);
+void ClearPrinterOutput(int port);
+// Status byte the port reports; output is captured only while it is 10h (selected).
+void SetPrinterStatus(int port, uint8_t status);
+
+// ---- speaker ----
+int BeepCount();
+
+}  // namespace qv::headless
