@@ -1,0 +1,136 @@
+// One open table file: the file on disk and the DbfTable that stands for it.
+//
+// OpenDbf checks the header and fills the table object; GetDbfRecord and PutDbfRecord
+// move one raw record (the exact bytes of one record of the file) between the file and
+// RawRecord; the header is rewritten only by CommitDbf and CloseDbf, and only when the
+// table changed, so a table that is only read keeps its bytes. The table object owns
+// its file handle, raw record and descriptors from OpenDbf to CloseDbf.
+//
+// Every failure is raised through RaiseError (errors.h): system error numbers for
+// open, seek, read, write and close failures, 210 for a file that is not a table or
+// whose header is damaged, 211 for an unknown field type, 212 for a record number out
+// of range, 213 for a short file or record, 217 for lack of memory. No read or write
+// ever reaches outside RawRecord.
+//
+// File layout (numbers little-endian):
+//
+//   OFFSET  SIZE  MEANING
+//   0       1     version: 0x03 no memo fields; 0x83 or 0x8B memo fields; 0x02 older
+//   1       1     year of last update - 1900
+//   2       1     month of last update
+//   3       1     day of last update
+//   4       4     record count (unsigned)
+//   8       2     header length (offset of record 1)
+//   10      2     record length, deletion flag included
+//   12      20    reserved
+//   32      32*n  field descriptors until a 0x0D byte where the next one would start
+//   HL      RL*c  records, record 1 first
+//   after   1     end-of-file mark 0x1A
+//
+// Field descriptor (32 bytes):
+//
+//   OFFSET  SIZE  MEANING
+//   0       11    name, upper case, NUL padded (the bytes before the first NUL)
+//   11      1     type letter C D F L M N
+//   12      4     field address (ignored; offsets are computed)
+//   16      1     length
+//   17      1     decimal count
+//   18      14    reserved
+//
+// Older layout (version 0x02, never with memo fields; header length fixed at 521):
+//
+//   OFFSET  SIZE  MEANING
+//   0       1     version 0x02
+//   1       2     record count (16-bit)
+//   3       1     month of last update
+//   4       1     day of last update
+//   5       1     year of last update - 1900
+//   6       2     record length
+//   8       16*n  descriptors until 0x0D: name 0-10, type 11, length 12, decimals 15
+//
+// Record: byte 0 "*" deleted or " " live, then each field as text of its length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace qv {
+
+constexpr int kMaxFields = 128;
+constexpr uint32_t kHeaderReadSize = 32 + kMaxFields * 32 + 2;  // 4130
+constexpr uint16_t kOldHeaderLength = 521;
+
+struct FieldDescriptor {
+  std::string name;  // at most 10 characters
+  char type = ' ';   // C D F L M N
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint16_t offset = 0;  // of the field's first byte in the raw record (first field: 1)
+};
+
+enum class UpdateState : uint8_t { kClosed, kClean, kChanged, kAppended };
+
+struct DbfTable {
+  std::string file_name;  // full name as opened, with extension, at most 64 characters
+  uint8_t header[32] = {};
+  bool has_memo = false;
+  uint16_t header_length = 0;
+  uint16_t record_length = 0;
+  uint8_t field_count = 0;
+  std::vector<FieldDescriptor> fields;  // field 1 first
+  UpdateState state = UpdateState::kClosed;
+  // "MM/DD/YY" as read at open; the year shows the last two digits of the year byte.
+  std::string last_update;
+  // The header's year byte as read at open (year - 1900), for a four-digit year.
+  uint8_t last_update_year = 0;
+  std::vector<uint8_t> raw_record;  // record_length bytes
+  int32_t record_count = 0;
+  int32_t current_record = 0;  // 0 when empty; record_count + 1 at the end position
+  bool at_eof = true;
+  bool at_bof = true;
+  dos::Handle file = dos::kNoHandle;
+
+  bool IsOldLayout() const { return header[0] == 0x02; }
+  bool IsOpen() const { return state != UpdateState::kClosed; }
+};
+
+// Opens the named file (default extension ".DBF") and fills the table. ErrorCode 0
+// on success; after a failure the file is closed and the table must not be used.
+void OpenDbf(DbfTable& t, const std::string& name);
+// Reads record n into RawRecord and makes it current (212 out of range).
+void GetDbfRecord(DbfTable& t, int32_t n);
+// Writes RawRecord as record n; a number above the record count appends.
+void PutDbfRecord(DbfTable& t, int32_t n);
+void AppendDbfRecord(DbfTable& t);
+// Writes RawRecord's deletion flag into record n (appends as PutDbfRecord does).
+void PutDbfDeleteFlag(DbfTable& t, int32_t n);
+// Rewrites the date (today) and the record count in the header.
+void WriteDbfHeader(DbfTable& t);
+// Header, end-of-file mark and FlushFile when the table changed.
+void CommitDbf(DbfTable& t);
+// Forces the file's data and directory entry to disk.
+void FlushFile(dos::Handle h);
+// Brings the header up to date and closes the file; frees the buffers.
+void CloseDbf(DbfTable& t);
+
+// AutoFlush: every write reaches the disk at once (off at start; AutoFlushOn in
+// navigation.h turns it on).
+bool AutoFlush();
+void SetAutoFlush(bool on);
+
+// The read-progress hook: called before every record read while installed (the
+// progress box installs it while open). nullptr removes it.
+using ReadProgressHook = void (*)();
+void SetReadProgressHook(ReadProgressHook hook);
+ReadProgressHook GetReadProgressHook();
+
+// The four-digit year of the table's last update (1900 + year byte).
+inline int LastUpdateFullYear(const DbfTable& t) { return 1900 + t.last_update_year; }
+
+// Resets the settings of this unit (AutoFlush off, no hook).
+void ResetDbfSettings();
+
+}  // namespace qv
