@@ -50,18 +50,42 @@ void SetFileSystem(FileSystem* fs);
 FileSystem& PosixFiles();
 
 // Convenience wrappers over Files().
-inline int Open(const std::string& n, OpenMode m, Handle& h) { return Files().Open(n, m, h); }
-inline int Create(const std::string& n, Handle& h) { return Files().Create(n, h); }
-inline int Read(Handle h, void* b, uint32_t n, uint32_t& got) { return Files().Read(h, b, n, got); }
-inline int Write(Handle h, const void* b, uint32_t n, uint32_t& w) { return Files().Write(h, b, n, w); }
-inline int Seek(Handle h, uint32_t pos) { return Files().Seek(h, pos); }
-inline int Tell(Handle h, uint32_t& pos) { return Files().Tell(h, pos); }
-inline int Size(Handle h, uint32_t& size) { return Files().Size(h, size); }
-inline int Truncate(Handle h) { return Files().Truncate(h); }
-inline int Commit(Handle h) { return Files().Commit(h); }
-inline int Close(Handle h) { return Files().Close(h); }
-inline int Delete(const std::string& n) { return Files().Delete(n); }
-inline int Rename(const std::string& f, const std::string& t) { return Files().Rename(f, t); }
+inline int Open(const std::string& n, OpenMode m, Handle& h) {
+  return Files().Open(n, m, h);
+}
+inline int Create(const std::string& n, Handle& h) {
+  return Files().Create(n, h);
+}
+inline int Read(Handle h, void* b, uint32_t n, uint32_t& got) {
+  return Files().Read(h, b, n, got);
+}
+inline int Write(Handle h, const void* b, uint32_t n, uint32_t& w) {
+  return Files().Write(h, b, n, w);
+}
+inline int Seek(Handle h, uint32_t pos) {
+  return Files().Seek(h, pos);
+}
+inline int Tell(Handle h, uint32_t& pos) {
+  return Files().Tell(h, pos);
+}
+inline int Size(Handle h, uint32_t& size) {
+  return Files().Size(h, size);
+}
+inline int Truncate(Handle h) {
+  return Files().Truncate(h);
+}
+inline int Commit(Handle h) {
+  return Files().Commit(h);
+}
+inline int Close(Handle h) {
+  return Files().Close(h);
+}
+inline int Delete(const std::string& n) {
+  return Files().Delete(n);
+}
+inline int Rename(const std::string& f, const std::string& t) {
+  return Files().Rename(f, t);
+}
 
 // Reads/writes exactly n bytes at pos: returns the DOS error, or 0; got/written tell
 // how far it came.

@@ -1,9 +1,19 @@
 // DOS file names on a POSIX file system.
 //
-// Rule: a name is split on "\" and "/"; a leading drive prefix ("C:") is dropped; each
-// component is looked up in its directory first exactly, then case-insensitively (the
-// first match in directory order wins when several differ only in case). A name that
-// does not exist yet keeps the case it was given (the kit builds names in upper case).
+// Rule, applied by HostPath to every name the kit passes to the file services:
+//  1. A leading drive prefix (a letter and ":", "C:" or "c:") is dropped.
+//  2. "\" and "/" both separate components; empty components are skipped, so "A\\B"
+//     is "A/B". A name starting with a separator is absolute ("C:\DATA\X.DBF" is
+//     "/DATA/X.DBF"), any other is relative to the current directory.
+//  3. Components are resolved from the left. A component that exists exactly as
+//     spelled is used as it is; otherwise the directory is searched for entries equal
+//     to it ignoring the case of A-Z (bytes above 7Fh must match exactly). When several
+//     entries differ only in case, the smallest in byte order wins (upper case before
+//     lower case), so the choice never depends on directory order.
+//  4. From the first component that does not exist on, the rest of the name keeps the
+//     case it was given (the kit builds new names in upper case).
+// So CATEGORY.DBF opens category.dbf, and a new file PRGLIB.DBT is created as
+// PRGLIB.DBT. The name is not otherwise checked: length limits are the callers'.
 #pragma once
 
 #include <string>

@@ -19,7 +19,9 @@ ExitState& State() {
   return s;
 }
 
-void ThrowingTerminator(int code) { throw ProgramEnded(code); }
+void ThrowingTerminator(int code) {
+  throw ProgramEnded(code);
+}
 
 }  // namespace
 
@@ -77,7 +79,11 @@ void ClearExitProcs() {
   State().running = false;
 }
 
-void SetTerminator(Terminator t) { State().terminator = t; }
-void UseThrowingTerminator() { State().terminator = ThrowingTerminator; }
+void SetTerminator(Terminator t) {
+  State().terminator = t;
+}
+void UseThrowingTerminator() {
+  State().terminator = ThrowingTerminator;
+}
 
 }  // namespace qv

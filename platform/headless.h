@@ -33,7 +33,7 @@ void Install(const Options& opt = {});
 
 // ---- script ----
 void PushKey(uint8_t ch, uint8_t scan = 0);
-void PushExtended(uint8_t scan);  // an extended key: character 0
+void PushExtended(uint8_t scan);         // an extended key: character 0
 void PushText(const std::string& text);  // plain characters (scan 0)
 // A mouse report at a 1-based cell with the button state (bit 0 left, 1 right,
 // 2 middle); a click is a press report followed by a release report.

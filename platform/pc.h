@@ -31,8 +31,8 @@ int ScreenRows();  // 25 or more
 Cell* VideoMemory();
 // Cell at 0-based column and row; writes outside the buffer go to a scratch cell.
 Cell& CellAt(int col0, int row0);
-int VideoMode();           // 3 colour text, 7 monochrome
-uint16_t AdapterCode();    // 0500h colour VGA, 0501h monochrome VGA
+int VideoMode();         // 3 colour text, 7 monochrome
+uint16_t AdapterCode();  // 0500h colour VGA, 0501h monochrome VGA
 // Cursor position, 0-based.
 void SetCursorPos(int col0, int row0);
 void GetCursorPos(int& col0, int& row0);
@@ -42,17 +42,25 @@ void GetCursorShape(uint8_t& start, uint8_t& end);
 // Brings the real screen up to date with video memory (batched; called before
 // waiting for input or sleeping, and cheap when nothing changed).
 void Refresh();
+// Back to a fresh screen: blanks in attribute 07h, cursor 0,0 in the normal shape,
+// pointer hidden, nothing presented yet. Called when a backend is installed.
+void ResetScreenState();
 
 // ---- keyboard ----
 struct Key {
   uint8_t ch;    // character, 0 for an extended key
   uint8_t scan;  // scan code
 };
+// Whether a key is waiting; never waits. The screen is brought up to date first.
 bool KeyWaiting();
 // The waiting key without removing it ({0,0} when none).
 Key PeekKey();
-// Waits for a key and removes it.
+// Waits for a key and removes it (the screen is brought up to date first).
 Key ReadKey();
+// Loops that poll KeyWaiting/PollMouse call this between polls: it brings the screen
+// up to date and waits a little for input (the headless backend advances its clock
+// by a tick and counts the poll towards its idle limit instead).
+void Idle();
 // BIOS shift flags (0040:0017): bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt,
 // 4 Scroll Lock, 5 NumLock, 6 CapsLock, 7 Insert.
 uint8_t ShiftFlags();

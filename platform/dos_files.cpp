@@ -1,0 +1,240 @@
+// POSIX file services with DOS error numbers (see dos_files.h).
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "platform/dos_names.h"
+
+namespace qv::dos {
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENODEV:
+    case ENXIO:
+      return 15;
+    case EXDEV:
+      return 17;
+    case EROFS:
+      return 19;
+    case EIO:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 29;
+    case ETXTBSY:
+    case EBUSY:
+      return 32;
+    default:
+      return 5;
+  }
+}
+
+namespace {
+
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory part of a host path ("." when there is none).
+std::string ParentOf(const std::string& path) {
+  auto pos = path.find_last_of('/');
+  if (pos == std::string::npos) return ".";
+  if (pos == 0) return "/";
+  return path.substr(0, pos);
+}
+
+// ENOENT means "file not found" when the directory exists, else "path not found".
+int NameError(int err, const std::string& path) {
+  if (err == ENOENT && !IsDir(ParentOf(path))) return 3;
+  return DosErrorFromErrno(err);
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int Open(const std::string& name, OpenMode mode, Handle& h) override {
+    h = kNoHandle;
+    std::string path = HostPath(name);
+    if (path.empty()) return 2;
+    int flags = (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return NameError(errno, path);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a directory is not a file
+      ::close(fd);
+      return 5;
+    }
+    open_.insert(fd);
+    h = fd;
+    return 0;
+  }
+
+  int Create(const std::string& name, Handle& h) override {
+    h = kNoHandle;
+    std::string path = HostPath(name);
+    if (path.empty()) return 3;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return NameError(errno, path);
+    open_.insert(fd);
+    h = fd;
+    return 0;
+  }
+
+  int Read(Handle h, void* buf, uint32_t n, uint32_t& got) override {
+    got = 0;
+    if (!Valid(h)) return 6;
+    auto* p = static_cast<char*>(buf);
+    while (got < n) {
+      ssize_t r = ::read(h, p + got, n - got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno == EIO ? 30 : DosErrorFromErrno(errno);
+      }
+      if (r == 0) break;  // end of file: the caller compares the count
+      got += static_cast<uint32_t>(r);
+    }
+    return 0;
+  }
+
+  int Write(Handle h, const void* buf, uint32_t n, uint32_t& written) override {
+    written = 0;
+    if (!Valid(h)) return 6;
+    const auto* p = static_cast<const char*>(buf);
+    while (written < n) {
+      ssize_t r = ::write(h, p + written, n - written);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        // A full disk is a short count, as DOS reports it.
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
+        return DosErrorFromErrno(errno);
+      }
+      if (r == 0) break;
+      written += static_cast<uint32_t>(r);
+    }
+    return 0;
+  }
+
+  int Seek(Handle h, uint32_t pos) override {
+    if (!Valid(h)) return 6;
+    return ::lseek(h, static_cast<off_t>(pos), SEEK_SET) < 0 ? DosErrorFromErrno(errno) : 0;
+  }
+
+  int Tell(Handle h, uint32_t& pos) override {
+    pos = 0;
+    if (!Valid(h)) return 6;
+    off_t p = ::lseek(h, 0, SEEK_CUR);
+    if (p < 0) return DosErrorFromErrno(errno);
+    pos = p > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
+    return 0;
+  }
+
+  int Size(Handle h, uint32_t& size) override {
+    size = 0;
+    if (!Valid(h)) return 6;
+    struct stat st;
+    if (fstat(h, &st) != 0) return DosErrorFromErrno(errno);
+    size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    return 0;
+  }
+
+  int Truncate(Handle h) override {
+    if (!Valid(h)) return 6;
+    off_t p = ::lseek(h, 0, SEEK_CUR);
+    if (p < 0 || ::ftruncate(h, p) != 0) return DosErrorFromErrno(errno);
+    return 0;
+  }
+
+  int Commit(Handle h) override {
+    if (!Valid(h)) return 6;
+    return ::fsync(h) != 0 ? DosErrorFromErrno(errno) : 0;
+  }
+
+  int Close(Handle h) override {
+    if (!Valid(h)) return 6;
+    open_.erase(h);
+    return ::close(h) != 0 && errno != EINTR ? DosErrorFromErrno(errno) : 0;
+  }
+
+  int Delete(const std::string& name) override {
+    std::string path = HostPath(name);
+    if (path.empty()) return 2;
+    if (IsDir(path)) return 5;
+    return ::unlink(path.c_str()) != 0 ? NameError(errno, path) : 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    std::string src = HostPath(from), dst = HostPath(to);
+    if (src.empty()) return 2;
+    if (dst.empty()) return 3;
+    struct stat st;
+    if (::lstat(src.c_str(), &st) != 0) return NameError(errno, src);
+    // DOS never replaces an existing file by renaming onto it (POSIX would). The same
+    // file under another case is a change of case, which is allowed.
+    struct stat dt;
+    if (::lstat(dst.c_str(), &dt) == 0 && !(dt.st_ino == st.st_ino && dt.st_dev == st.st_dev))
+      return 5;
+    if (!IsDir(ParentOf(dst))) return 3;
+    return ::rename(src.c_str(), dst.c_str()) != 0 ? DosErrorFromErrno(errno) : 0;
+  }
+
+ private:
+  // Only handles this file system opened are accepted, so a stale or made-up handle
+  // cannot reach the process's other descriptors (the terminal, for one).
+  bool Valid(Handle h) const { return h >= 0 && open_.count(h) != 0; }
+  std::set<int> open_;
+};
+
+FileSystem* g_installed = nullptr;
+
+}  // namespace
+
+FileSystem& PosixFiles() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+FileSystem& Files() {
+  return g_installed ? *g_installed : PosixFiles();
+}
+
+void SetFileSystem(FileSystem* fs) {
+  g_installed = fs;
+}
+
+int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
+  got = 0;
+  if (int e = Seek(h, pos)) return e;
+  return Read(h, buf, n, got);
+}
+
+int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) {
+  written = 0;
+  if (int e = Seek(h, pos)) return e;
+  return Write(h, buf, n, written);
+}
+
+}  // namespace qv::dos
