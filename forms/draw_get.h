@@ -1,0 +1,24 @@
+// Drawing a GET of the current level in "say" form (label and value in the normal
+// colour, no delimiters) or "get" form (delimiters in the normal colour, the value in
+// the enhanced colour, or in the selected colour for the active look when one is set).
+// Positions are relative to the current window; a field wider than the row goes on
+// over the following rows. Nothing here fails; an unknown GET number draws nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+enum class GetLook : uint8_t { kSay, kGet, kActive };
+
+void DrawGet(int n, GetLook look);
+// Every GET of the current level.
+void DrawGets(GetLook look);
+// The edit text of GET n in the look, starting at edit position `from` (the input
+// loop's redraw of a changed stretch). Password fields show asterisks.
+void DrawEditText(int n, const std::string& text, GetLook look, int from = 0);
+// Screen column and row of edit position i of GET n (wide fields wrap every 80).
+void FieldCell(int n, int i, int& col, int& row);
+
+}  // namespace qv
