@@ -1,0 +1,364 @@
+// The table file: header checks and record I/O.
+#include "table/dbf_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/pc.h"
+#include "table/errors.h"
+#include "table/table_state.h"
+#include "table/work_areas.h"
+
+namespace qv {
+namespace {
+
+using table_internal::State;
+
+constexpr int kSeekError = 25;  // a position the file cannot reach
+constexpr int kDiskFull = 101;  // a short write
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutLe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutLe32(uint8_t* p, uint32_t v) {
+  PutLe16(p, v);
+  PutLe16(p + 2, v >> 16);
+}
+
+std::string TwoDigits(int v) {
+  v %= 100;
+  return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The file position of byte `offset` of record n, or false when the file cannot
+// reach it (DOS files end at 4 GB).
+bool RecordPos(const DbfTable& t, int32_t n, uint32_t offset, uint32_t len, uint32_t& pos) {
+  const uint64_t p = static_cast<uint64_t>(t.header_length) +
+                     static_cast<uint64_t>(n - 1) * t.record_length + offset;
+  if (p + len > 0xFFFFFFFFull) return false;
+  pos = static_cast<uint32_t>(p);
+  return true;
+}
+
+int WriteBytesAt(dos::Handle h, uint32_t pos, const void* data, uint32_t n) {
+  uint32_t written = 0;
+  const int err = dos::WriteAt(h, pos, data, n, written);
+  if (err != 0) return err;
+  return written == n ? 0 : kDiskFull;
+}
+
+// Closes the half-opened file and raises the error of a refused header.
+void RefuseOpen(DbfTable& t, int code, const std::string& text) {
+  dos::Close(t.file);
+  t.file = dos::kNoHandle;
+  t.state = UpdateState::kClosed;
+  t.raw_record.clear();
+  t.fields.clear();
+  t.field_count = 0;
+  RaiseError(code, text);
+}
+
+bool ValidType(char c) {
+  return c == 'C' || c == 'D' || c == 'F' || c == 'L' || c == 'M' || c == 'N';
+}
+
+// Writes the end-of-file mark after the last record.
+int WriteEofMark(const DbfTable& t) {
+  uint32_t pos = 0;
+  if (!RecordPos(t, t.record_count + 1, 0, 1, pos)) return kSeekError;
+  const uint8_t mark = 0x1A;
+  return WriteBytesAt(t.file, pos, &mark, 1);
+}
+
+}  // namespace
+
+bool AutoFlush() { return State().auto_flush; }
+void SetAutoFlush(bool on) { State().auto_flush = on; }
+void SetReadProgressHook(ReadProgressHook hook) { State().progress = hook; }
+ReadProgressHook GetReadProgressHook() { return State().progress; }
+void ResetDbfSettings() {
+  State().auto_flush = false;
+  State().progress = nullptr;
+}
+
+void OpenDbf(DbfTable& t, const std::string& name) {
+  ClearError();
+  t = DbfTable{};
+  // The full name is kept: host paths are longer than DOS's 64 characters and the
+  // name must still open the file and find its memo file.
+  t.file_name = DefaultExt(name, "DBF");
+  const std::string& fn = t.file_name;
+  const std::string not_table = TrimRight(fn) + " is not a dBASE database.";
+
+  int err = dos::Open(fn, dos::OpenMode::kReadWrite, t.file);
+  if (err != 0) {
+    t.file = dos::kNoHandle;
+    RaiseError(err, "Failure to open " + fn + " [OpenDbf]");
+    return;
+  }
+
+  std::vector<uint8_t> head(kHeaderReadSize);
+  uint32_t got = 0;
+  err = dos::ReadAt(t.file, 0, head.data(), kHeaderReadSize, got);
+  if (err != 0) return RefuseOpen(t, err, "Error reading " + fn);
+  if (got < 66) return RefuseOpen(t, 213, "Error reading " + fn);
+
+  const uint8_t version = head[0];
+  const bool old_layout = version == 0x02;
+  if (version == 0x03) {
+    t.has_memo = false;
+  } else if (version == 0x83 || version == 0x8B) {
+    t.has_memo = true;
+  } else if (!old_layout) {
+    return RefuseOpen(t, 210, not_table);
+  }
+
+  uint32_t count = 0;
+  uint8_t month = 0, day = 0, year = 0;
+  if (old_layout) {
+    count = Le16(&head[1]);
+    month = head[3];
+    day = head[4];
+    year = head[5];
+    t.header_length = kOldHeaderLength;
+    t.record_length = Le16(&head[6]);
+  } else {
+    year = head[1];
+    month = head[2];
+    day = head[3];
+    count = Le32(&head[4]);
+    t.header_length = Le16(&head[8]);
+    t.record_length = Le16(&head[10]);
+  }
+  t.last_update = TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year);
+  t.last_update_year = year;
+
+  if (got < t.header_length) {
+    return RefuseOpen(t, 210, not_table + " The header length " +
+                                  std::to_string(t.header_length) + " reaches past the file.");
+  }
+  if (t.record_length < 2) {
+    return RefuseOpen(t, 210, not_table + " The record length " +
+                                  std::to_string(t.record_length) + " is too small.");
+  }
+  if (count > 0x7FFFFFFFu) {
+    return RefuseOpen(t, 210, not_table + " The record count is out of range.");
+  }
+  t.record_count = static_cast<int32_t>(count);
+
+  try {
+    t.raw_record.assign(t.record_length, ' ');
+  } catch (const std::bad_alloc&) {
+    return RefuseOpen(t, 217, "Not enough memory to open " + fn);
+  }
+
+  t.state = UpdateState::kClean;
+  std::memcpy(t.header, head.data(), sizeof t.header);
+  const uint32_t first = old_layout ? 8 : 32;
+  const uint32_t step = old_layout ? 16 : 32;
+  // Descriptors must lie inside the header, and the terminator with them.
+  const uint32_t limit = t.header_length;
+  uint32_t running = 1;
+  std::vector<FieldDescriptor> fields;
+  uint32_t pos = first;
+  for (;; pos += step) {
+    if (pos >= limit) {
+      return RefuseOpen(t, 210, not_table + " The field list has no end mark inside the header.");
+    }
+    if (head[pos] == 0x0D) break;
+    if (pos + step > limit) {
+      return RefuseOpen(t, 210, not_table + " A field descriptor reaches past the header.");
+    }
+    if (fields.size() == kMaxFields) {
+      return RefuseOpen(t, 210, not_table + " It has more than 128 fields.");
+    }
+    const uint8_t* d = &head[pos];
+    FieldDescriptor f;
+    size_t len = 0;
+    while (len < 11 && d[len] != 0) ++len;
+    f.name.assign(reinterpret_cast<const char*>(d), len);
+    if (f.name.size() > 10) f.name.resize(10);
+    f.type = static_cast<char>(d[11]);
+    f.length = old_layout ? d[12] : d[16];
+    f.decimals = old_layout ? d[15] : d[17];
+    if (!ValidType(f.type)) {
+      return RefuseOpen(t, 211, "Field: " + f.name + " [" + std::string(1, f.type) + "] in " +
+                                    fn + " is not a valid field type.");
+    }
+    f.offset = static_cast<uint16_t>(running);
+    running += f.length;
+    if (running > t.record_length) {
+      return RefuseOpen(t, 210, not_table + " Field " + f.name +
+                                    " reaches past the record length " +
+                                    std::to_string(t.record_length) + ".");
+    }
+    fields.push_back(std::move(f));
+  }
+  try {
+    t.fields = std::move(fields);
+  } catch (const std::bad_alloc&) {
+    return RefuseOpen(t, 217, "Not enough memory to open " + fn);
+  }
+  t.field_count = static_cast<uint8_t>(t.fields.size());
+
+  if (t.record_count > 0) {
+    t.current_record = 1;
+    t.at_eof = t.at_bof = false;
+  } else {
+    t.current_record = 0;
+    t.at_eof = t.at_bof = true;
+  }
+}
+
+void GetDbfRecord(DbfTable& t, int32_t n) {
+  if (n > t.record_count || n < 1) {
+    RaiseError(212, "Invalid record number = " + std::to_string(n) + " (" + t.file_name +
+                        ")  [GetDbfRecord]");
+    return;
+  }
+  if (State().progress) State().progress();
+  t.at_eof = false;
+  t.at_bof = false;
+  const std::string fail = "File:  " + t.file_name + "  [GetDbfRecord]";
+  uint32_t pos = 0;
+  if (!RecordPos(t, n, 0, t.record_length, pos)) {
+    t.at_eof = true;
+    RaiseError(kSeekError, fail);
+    return;
+  }
+  uint32_t got = 0;
+  int err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
+  if (err == 0 && got < t.record_length) err = 213;
+  if (err != 0) {
+    RaiseError(err, fail);
+    return;
+  }
+  t.current_record = n;
+}
+
+namespace {
+
+// Shared by PutDbfRecord and PutDbfDeleteFlag: writes `len` bytes of RawRecord at
+// the record's first byte.
+void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append,
+                    const char* op) {
+  const bool append = n > t.record_count;
+  const int32_t old_current = t.current_record;
+  if (append) {
+    n = t.record_count + 1;
+    t.record_count = n;
+    t.current_record = n;
+  }
+  uint32_t pos = 0;
+  int err = RecordPos(t, n, 0, len, pos) ? WriteBytesAt(t.file, pos, t.raw_record.data(), len)
+                                         : kSeekError;
+  if (append) {
+    t.state = UpdateState::kAppended;
+  } else if (t.state != UpdateState::kAppended) {
+    t.state = UpdateState::kChanged;
+  }
+  if (err != 0) {
+    if (append) {
+      // The record is not in the file: the count must not claim it.
+      t.record_count = n - 1;
+      t.current_record = old_current;
+    }
+    RaiseError(err, "File:  " + t.file_name + " " + op);
+    return;
+  }
+  if (!AutoFlush()) return;
+  if (append && !flush_after_append) {
+    CommitDbf(t);
+  } else {
+    FlushFile(t.file);
+  }
+}
+
+}  // namespace
+
+void PutDbfRecord(DbfTable& t, int32_t n) {
+  PutRecordBytes(t, n, t.record_length, false, "[Replace/Append/PutDbfRecord]");
+}
+
+void AppendDbfRecord(DbfTable& t) { PutDbfRecord(t, t.record_count + 1); }
+
+void PutDbfDeleteFlag(DbfTable& t, int32_t n) {
+  PutRecordBytes(t, n, 1, true, "[DeleteRec/RecallRec]");
+}
+
+void WriteDbfHeader(DbfTable& t) {
+  const pc::DateTime now = pc::Now();
+  const uint8_t year = static_cast<uint8_t>(now.year - 1900);
+  if (t.IsOldLayout()) {
+    t.header[5] = year;
+    t.header[3] = static_cast<uint8_t>(now.month);
+    t.header[4] = static_cast<uint8_t>(now.day);
+    PutLe16(&t.header[1], static_cast<uint32_t>(t.record_count));
+  } else {
+    t.header[1] = year;
+    t.header[2] = static_cast<uint8_t>(now.month);
+    t.header[3] = static_cast<uint8_t>(now.day);
+    PutLe32(&t.header[4], static_cast<uint32_t>(t.record_count));
+  }
+  const int err = WriteBytesAt(t.file, 0, t.header, 8);
+  if (err != 0) RaiseError(err, "File:  " + t.file_name + " [WriteDbfHeader]");
+}
+
+void CommitDbf(DbfTable& t) {
+  ClearError();
+  if (t.state == UpdateState::kChanged || t.state == UpdateState::kAppended) {
+    WriteDbfHeader(t);
+    if (ErrorCode() == 0 && t.state == UpdateState::kAppended) {
+      const int err = WriteEofMark(t);
+      if (err != 0) RaiseError(err, "File:  " + t.file_name + " [CommitDbf]");
+    }
+  }
+  t.state = UpdateState::kClean;
+  if (ErrorCode() == 0) FlushFile(t.file);
+}
+
+void FlushFile(dos::Handle h) {
+  const int err = dos::Commit(h);
+  if (err != 0) RaiseError(err, "Unable to flush file [FlushFile]");
+}
+
+void CloseDbf(DbfTable& t) {
+  ClearError();
+  if (t.state == UpdateState::kClosed) return;
+  int err = 0;
+  {
+    // The failures are raised once, below, with the close's own text.
+    NonFatalErrors quiet;
+    if (t.state == UpdateState::kChanged || t.state == UpdateState::kAppended) {
+      WriteDbfHeader(t);
+      err = ErrorCode();
+      if (err == 0 && t.state == UpdateState::kAppended) err = WriteEofMark(t);
+    }
+  }
+  const int close_err = dos::Close(t.file);
+  if (err == 0) err = close_err;
+  t.file = dos::kNoHandle;
+  t.state = UpdateState::kClosed;
+  t.raw_record.clear();
+  t.raw_record.shrink_to_fit();
+  t.fields.clear();
+  t.fields.shrink_to_fit();
+  if (err != 0) {
+    RaiseError(err, "File:  " + t.file_name + " [CloseDbf(" + t.file_name + ")]");
+  } else {
+    ClearError();
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,405 @@
+// Conversions between raw records and record buffers, and the field operations.
+#include "table/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "table/country.h"
+#include "table/dates.h"
+#include "table/errors.h"
+#include "table/work_areas.h"
+
+namespace qv {
+namespace {
+
+constexpr int kRealSize = sizeof(double);
+
+bool HasReal(const FieldDescriptor& f) {
+  return (f.type == 'N' || f.type == 'F') && f.decimals > 0;
+}
+
+// The raw text of a field with blanks trimmed at both ends.
+std::string_view TrimmedRaw(const uint8_t* p, int len) {
+  const char* b = reinterpret_cast<const char*>(p);
+  const char* e = b + len;
+  while (b < e && *b == ' ') ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == 0)) --e;
+  return std::string_view(b, static_cast<size_t>(e - b));
+}
+
+// The number that the leading part of a text gives ("12abc" 12, "abc" 0).
+double ParseReal(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || !std::isfinite(v)) return 0;
+  return v;
+}
+
+int32_t ParseInt(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int64_t v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    return (!s.empty() && s.front() == '-') ? std::numeric_limits<int32_t>::min()
+                                            : std::numeric_limits<int32_t>::max();
+  }
+  if (r.ec != std::errc()) return 0;
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// Writes text right-justified into a field of len bytes, or asterisks when it is wider.
+void PutRightJustified(uint8_t* p, int len, const char* text, int n) {
+  if (n > len) {
+    std::memset(p, '*', static_cast<size_t>(len));
+    return;
+  }
+  std::memset(p, ' ', static_cast<size_t>(len - n));
+  std::memcpy(p + (len - n), text, static_cast<size_t>(n));
+}
+
+int FormatReal(double v, int decimals, char* out, int cap) {
+  if (!std::isfinite(v)) return cap + 1;  // never fits: asterisks
+  if (v == 0) v = 0;                        // no "-0.00"
+  auto r = std::to_chars(out, out + cap, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return cap + 1;
+  return static_cast<int>(r.ptr - out);
+}
+
+int FormatInt(int32_t v, char* out, int cap) {
+  auto r = std::to_chars(out, out + cap, v);
+  return static_cast<int>(r.ptr - out);
+}
+
+int32_t LoadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+double LoadReal(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
+void StoreReal(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+std::string RightJustify(std::string s, int width) {
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+}  // namespace
+
+int NativeSlotSize(const FieldDescriptor& f) {
+  switch (f.type) {
+    case 'C':
+      return f.length + 1;
+    case 'D':
+      return f.length + 3;
+    case 'N':
+    case 'F':
+      return HasReal(f) ? kRealSize : 4;
+    case 'L':
+      return 1;
+    case 'M':
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+int NativeRecordSize(const DbfTable& t) {
+  int size = 1;
+  for (const FieldDescriptor& f : t.fields) size += NativeSlotSize(f);
+  return size;
+}
+
+int NativeOffset(const DbfTable& t, int n) {
+  int off = 1;
+  if (n <= 0) return 0;
+  for (int i = 0; i < n - 1 && i < static_cast<int>(t.fields.size()); ++i) {
+    off += NativeSlotSize(t.fields[static_cast<size_t>(i)]);
+  }
+  return off;
+}
+
+std::string SlotText(const uint8_t* slot, int capacity) {
+  int len = slot[0];
+  if (len > capacity) len = capacity;
+  return std::string(reinterpret_cast<const char*>(slot + 1), static_cast<size_t>(len));
+}
+
+void SetSlotText(uint8_t* slot, int capacity, const std::string& text) {
+  int len = static_cast<int>(text.size());
+  if (len > capacity) len = capacity;
+  if (len > 255) len = 255;
+  slot[0] = static_cast<uint8_t>(len);
+  std::memcpy(slot + 1, text.data(), static_cast<size_t>(len));
+}
+
+void ReadNative(const DbfTable& t, uint8_t* buffer) {
+  const uint8_t* raw = t.raw_record.data();
+  buffer[0] = raw[0] == '*' ? 1 : 0;
+  uint8_t* slot = buffer + 1;
+  for (const FieldDescriptor& f : t.fields) {
+    const uint8_t* p = raw + f.offset;
+    const int len = f.length;
+    switch (f.type) {
+      case 'C':
+        slot[0] = static_cast<uint8_t>(len);
+        std::memcpy(slot + 1, p, static_cast<size_t>(len));
+        break;
+      case 'D': {
+        std::string stored(reinterpret_cast<const char*>(p), static_cast<size_t>(len < 8 ? len : 8));
+        SetSlotText(slot, len + 2, StoredToDate(stored));
+        break;
+      }
+      case 'N':
+      case 'F':
+        if (HasReal(f)) {
+          StoreReal(slot, ParseReal(TrimmedRaw(p, len)));
+        } else {
+          StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+        }
+        break;
+      case 'L': {
+        const uint8_t c = len > 0 ? p[0] : ' ';
+        slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+        break;
+      }
+      case 'M':
+        StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+        break;
+      default:
+        break;
+    }
+    slot += NativeSlotSize(f);
+  }
+}
+
+void WriteNative(DbfTable& t, const uint8_t* buffer) {
+  uint8_t* raw = t.raw_record.data();
+  raw[0] = buffer[0] ? '*' : ' ';
+  const uint8_t* slot = buffer + 1;
+  char num[400];
+  for (const FieldDescriptor& f : t.fields) {
+    uint8_t* p = raw + f.offset;
+    const int len = f.length;
+    switch (f.type) {
+      case 'C': {
+        int n = slot[0];
+        if (n > len) n = len;
+        std::memcpy(p, slot + 1, static_cast<size_t>(n));
+        std::memset(p + n, ' ', static_cast<size_t>(len - n));
+        break;
+      }
+      case 'D': {
+        const std::string stored = DateToStored(SlotText(slot, len + 2));
+        const int n = static_cast<int>(stored.size() < 8 ? stored.size() : 8);
+        const int put = n < len ? n : len;
+        std::memset(p, ' ', static_cast<size_t>(len));
+        std::memcpy(p, stored.data(), static_cast<size_t>(put));
+        break;
+      }
+      case 'N':
+      case 'F':
+        if (HasReal(f)) {
+          const int n = FormatReal(LoadReal(slot), f.decimals, num, static_cast<int>(sizeof num));
+          PutRightJustified(p, len, num, n);
+        } else {
+          PutRightJustified(p, len, num, FormatInt(LoadInt(slot), num, sizeof num));
+        }
+        break;
+      case 'L':
+        if (len > 0) {
+          std::memset(p, ' ', static_cast<size_t>(len));
+          p[0] = slot[0] ? 'T' : 'F';
+        }
+        break;
+      case 'M': {
+        // No memo is written as blanks: other readers take a 0 for a block number.
+        const int32_t block = LoadInt(slot);
+        if (block == 0) {
+          std::memset(p, ' ', static_cast<size_t>(len));
+        } else {
+          PutRightJustified(p, len, num, FormatInt(block, num, sizeof num));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    slot += NativeSlotSize(f);
+  }
+}
+
+void ClearNative(const DbfTable& t, uint8_t* buffer) {
+  buffer[0] = 0;
+  uint8_t* slot = buffer + 1;
+  for (const FieldDescriptor& f : t.fields) {
+    switch (f.type) {
+      case 'C':
+        slot[0] = f.length;
+        std::memset(slot + 1, ' ', f.length);
+        break;
+      case 'D':
+        SetSlotText(slot, f.length + 2, BlankDate());
+        break;
+      case 'N':
+      case 'F':
+        if (HasReal(f)) {
+          StoreReal(slot, 0.0);
+        } else {
+          StoreInt(slot, 0);
+        }
+        break;
+      case 'L':
+        slot[0] = 0;
+        break;
+      case 'M':
+        StoreInt(slot, 0);
+        break;
+      default:
+        break;
+    }
+    slot += NativeSlotSize(f);
+  }
+}
+
+std::string NativeFieldText(const DbfTable& t, const uint8_t* buffer, int n) {
+  if (n < 1 || n > static_cast<int>(t.fields.size())) return "";
+  const FieldDescriptor& f = t.fields[static_cast<size_t>(n - 1)];
+  const uint8_t* slot = buffer + NativeOffset(t, n);
+  const int width = f.type == 'D' ? (CenturyShown() ? 10 : 8) : f.length;
+  char num[400];
+  switch (f.type) {
+    case 'C':
+      return SlotText(slot, f.length);
+    case 'D':
+      return SlotText(slot, f.length + 2);
+    case 'N':
+    case 'F':
+      if (HasReal(f)) {
+        const int len = FormatReal(LoadReal(slot), f.decimals, num, static_cast<int>(sizeof num));
+        std::string s(num, static_cast<size_t>(len > static_cast<int>(sizeof num) ? 0 : len));
+        for (char& c : s) {
+          if (c == '.') c = DecimalPoint();
+        }
+        return RightJustify(s, width);
+      }
+      return RightJustify(std::string(num, static_cast<size_t>(FormatInt(LoadInt(slot), num,
+                                                                          sizeof num))),
+                          width);
+    case 'L':
+      return std::string(1, slot[0] ? TrueLetter() : FalseLetter());
+    case 'M':
+      return LoadInt(slot) != 0 ? "MEMO" : "memo";
+    default:
+      return "";
+  }
+}
+
+// ---- on the current work area ----
+namespace {
+
+// The field of the current area, or nullptr after raising 220 (or 215).
+const FieldDescriptor* CheckedField(const std::string& op, uint8_t n, WorkArea*& area) {
+  area = CheckTable(op + "()");
+  if (area == nullptr) return nullptr;
+  if (n < 1 || n > area->table.field_count) {
+    RaiseError(220, "Invalid field number. [" + op + "(" + std::to_string(n) + ")]");
+    return nullptr;
+  }
+  return &area->table.fields[n - 1];
+}
+
+}  // namespace
+
+std::string Field(uint8_t n) {
+  ClearError();
+  WorkArea* a;
+  const FieldDescriptor* f = CheckedField("Field", n, a);
+  return f ? f->name : std::string();
+}
+
+uint8_t FieldNo(const std::string& name) {
+  ClearError();
+  WorkArea* a = CheckTable("FieldNo()");
+  if (a == nullptr) return 0;
+  std::string key = name.substr(0, 10);
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (size_t i = 0; i < a->table.fields.size(); ++i) {
+    if (a->table.fields[i].name == key) return static_cast<uint8_t>(i + 1);
+  }
+  return 0;
+}
+
+uint8_t FieldCount() {
+  ClearError();
+  WorkArea* a = CheckTable("FieldCount()");
+  return a ? a->table.field_count : 0;
+}
+
+char FieldType(uint8_t n) {
+  ClearError();
+  WorkArea* a;
+  const FieldDescriptor* f = CheckedField("FieldType", n, a);
+  return f ? f->type : ' ';
+}
+
+uint8_t FieldLen(uint8_t n) {
+  ClearError();
+  WorkArea* a;
+  const FieldDescriptor* f = CheckedField("FieldLen", n, a);
+  if (f == nullptr) return 0;
+  if (f->type == 'D') return CenturyShown() ? 10 : 8;
+  return f->length;
+}
+
+uint8_t FieldDec(uint8_t n) {
+  ClearError();
+  WorkArea* a;
+  const FieldDescriptor* f = CheckedField("FieldDec", n, a);
+  return f ? f->decimals : 0;
+}
+
+void* FieldAddress(uint8_t n) {
+  ClearError();
+  WorkArea* a = CheckTable("FieldAddress()");
+  if (a == nullptr) return nullptr;
+  if (n > a->table.field_count) {
+    RaiseError(220, "Invalid field number. [FieldAddress(" + std::to_string(n) + ")]");
+    return nullptr;
+  }
+  return a->buffer + NativeOffset(a->table, n);
+}
+
+std::string FieldText(uint8_t n) {
+  ClearError();
+  WorkArea* a;
+  const FieldDescriptor* f = CheckedField("FieldText", n, a);
+  if (f == nullptr) return "";
+  return NativeFieldText(a->table, a->buffer, n);
+}
+
+bool Deleted() {
+  ClearError();
+  WorkArea* a = CheckTable("Deleted");
+  return a ? a->buffer[0] != 0 : false;
+}
+
+void ClearRecord() {
+  ClearError();
+  WorkArea* a = CheckTable("ClearRecord");
+  if (a) ClearNative(a->table, a->buffer);
+}
+
+}  // namespace qv
