@@ -1,0 +1,97 @@
+#include "app/catalogue_tables.h"
+
+#include "app/catalogue_state.h"
+#include "app/catalogue_texts.h"
+#include "app/key_makers.h"
+#include "index/index_build.h"
+#include "index/index_sets.h"
+#include "platform/console.h"
+#include "platform/exit.h"
+#include "platform/pc.h"
+#include "screen/message_box.h"
+#include "screen/progress_box.h"
+#include "table/errors.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+
+namespace qv {
+namespace {
+
+const IndexSpec kIndexes[] = {
+    {"CATEGORY", kCategoryArea, 1, "Indexing category datafile", CategoryKeyMaker},
+    {"PRGLIB", kTitleArea, kByTitle, "Indexing titles datafile", TitleKeyMaker},
+    {"CATSORT", kTitleArea, kByCategory, "Indexing categories", CategorySortKeyMaker},
+    {"VENDOR", kTitleArea, kByVendor, "Indexing by company", VendorKeyMaker},
+    {"TPUB", kTitleArea, kByPublisher, "Indexing titles by publisher",
+     TitlePublisherKeyMaker},
+    {"DISKID", kTitleArea, kByDiskId, "Indexing by disk ID", DiskIdKeyMaker},
+    {"PUBLISH", kPublisherArea, 1, "Indexing publisher datafile", PublisherKeyMaker},
+};
+
+// Opens a table in its area with errors not fatal; on failure shows the message and
+// ends the program.
+void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
+               const char* missing_message) {
+  Select(area);
+  {
+    NonFatalErrors guard;
+    USE(stem, buffer, size);
+  }
+  if (ErrorCode() != 0) {
+    ClearError();
+    MessageBox(missing_message, MessageMode(kMessageScroll));
+    ExitProgram(0);
+  }
+}
+
+void OpenAreaIndexes(uint8_t area) {
+  for (const IndexSpec& s : kIndexes)
+    if (s.area == area) OpenOrBuild(s.key_maker, s.stem, s.order, s.building_text);
+}
+
+}  // namespace
+
+const IndexSpec* CatalogueIndexes(int& count) {
+  count = int(sizeof kIndexes / sizeof kIndexes[0]);
+  return kIndexes;
+}
+
+void OpenOrBuild(const KeyMaker& key_maker, const std::string& stem, uint8_t order,
+                 const std::string& building_text) {
+  const std::string options = stem + ".IND NOCACHE";
+  {
+    NonFatalErrors guard;
+    Set_Index_To(key_maker, options, order);
+    if (ErrorCode() == 0) return;
+    ClearError();
+  }
+  con::WriteLn();
+  con::Write(building_text);
+  pc::Refresh();
+  bool saved = ErrorsFatal();
+  FatalErrorsOn();
+  Index_On(key_maker, stem + " NOCACHE");
+  Set_Index_To(key_maker, options, order);
+  SetErrorsFatal(saved);
+}
+
+void OpenCatalogueTables() {
+  CatalogueState& c = Catalogue();
+  OpenTable(kCategoryArea, "CATEGORY", &c.category, kCategoryRecordSize, kMissingCategory);
+  OpenAreaIndexes(kCategoryArea);
+  OpenTable(kTitleArea, "PRGLIB", &c.title, kTitleRecordSize, kMissingTitles);
+  OpenAreaIndexes(kTitleArea);
+  Set_Relation_To(TitleCategoryRelation);
+  OpenTable(kPublisherArea, "PUBLISH", &c.publisher, kPublisherRecordSize,
+            kMissingPublishers);
+  OpenAreaIndexes(kPublisherArea);
+}
+
+void Reindex(uint8_t return_area) {
+  OpenProgress();
+  REINDEX();
+  Select(return_area);
+  CloseProgress();
+}
+
+}  // namespace qv
