@@ -18,6 +18,10 @@ void DrawGets(GetLook look);
 // The edit text of GET n in the look, starting at edit position `from` (the input
 // loop's redraw of a changed stretch). Password fields show asterisks.
 void DrawEditText(int n, const std::string& text, GetLook look, int from = 0);
+// Text from a window-relative column and row in one attribute (wrapping every 80
+// columns), and recolouring `len` cells from there with their characters kept.
+void PutFieldText(int col, int row, const std::string& text, uint8_t attr);
+void RecolorCells(int col, int row, int len, uint8_t attr);
 // Screen column and row of edit position i of GET n (wide fields wrap every 80).
 void FieldCell(int n, int i, int& col, int& row);
 

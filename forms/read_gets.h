@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "table/escape.h"
+
 namespace qv {
 
 void ReadGets();
@@ -21,9 +23,9 @@ void ReadGets();
 // 0 completed, -1 PgDn or ended by a procedure, -2 PgUp or moved back before the first
 // field, 1 Ctrl-Q, 2 Escape. 0 and negative mean accepted.
 int8_t GetExitCode();
-// Code of the last key handled (see key_procs.h), 240 End, 241 PgDn, 242 PgUp.
-uint8_t LastKey();
-void SetLastKey(uint8_t key);
+// LastKey (the code of the last key handled, see key_procs.h; 240 End, 241 PgDn, 242
+// PgUp) and the escape switch (EnableEscape, DisableEscape, EscapeEnabled) are shared
+// with the table engine's Search and live in table/escape.h.
 
 // The edit text of the field being edited (its display width); procedures may read or
 // replace it (an emptied text is refilled with blanks). Outside a loop an empty text.
@@ -42,10 +44,5 @@ void SetSGNextField(uint8_t n);
 bool FieldChanged();
 bool InsertMode();
 void SetInsertMode(bool on);
-
-// The escape switch: when on, Escape abandons a form (GetExitCode 2).
-void EnableEscape();
-void DisableEscape();
-bool EscapeEnabled();
 
 }  // namespace qv
