@@ -1,0 +1,276 @@
+// Index_On and BuildTree (see index_build.h).
+#include "index/index_build.h"
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "index/index_file.h"
+#include "index/index_sets.h"
+#include "index/index_slots.h"
+#include "index/key_maker.h"
+#include "index/key_sort.h"
+#include "index/recovery.h"
+#include "table/dbf_file.h"
+#include "table/navigation.h"
+
+namespace qv::idx {
+
+namespace {
+
+const char* const kBuildTag = ". [Index_On/MakeIndex]";
+
+// Write-back buffer for the new file. BuildTree writes each node once, at scattered
+// places (a right child is written only after its left sibling's whole subtree), so the
+// nodes are gathered in a few blocks and each block reaches the file in one write. A
+// block written before and needed again is read back first, so no write ever covers
+// bytes of the file with stale zeros.
+class TreeWriter {
+ public:
+  TreeWriter(dos::Handle h, uint32_t node_size, std::string name)
+      : handle_(h), node_size_(node_size), name_(std::move(name)) {}
+
+  void Put(const IndexNode& node) {
+    uint8_t raw[kMaxNodeSize];
+    node.Encode(raw, static_cast<int>(node_size_) - kIndexHeaderSize);
+    uint64_t pos = static_cast<uint64_t>(node.node_no) * node_size_;
+    uint32_t done = 0;
+    while (done < node_size_) {
+      uint64_t at = pos + done;
+      Block& b = Get(at / kBlockBytes);
+      uint32_t in_block = static_cast<uint32_t>(at % kBlockBytes);
+      uint32_t n = std::min<uint32_t>(node_size_ - done, kBlockBytes - in_block);
+      std::memcpy(b.data.data() + in_block, raw + done, n);
+      b.lo = std::min(b.lo, in_block);
+      b.hi = std::max(b.hi, in_block + n);
+      done += n;
+    }
+  }
+
+  void Flush() {
+    for (auto& [number, b] : blocks_) WriteBlock(number, b);
+  }
+
+ private:
+  static constexpr uint32_t kBlockBytes = 65536;
+  static constexpr size_t kMaxBlocks = 32;
+  struct Block {
+    std::vector<uint8_t> data;
+    uint32_t lo = kBlockBytes, hi = 0;
+    std::list<uint64_t>::iterator age;
+  };
+
+  Block& Get(uint64_t number) {
+    auto it = blocks_.find(number);
+    if (it != blocks_.end()) {
+      ages_.splice(ages_.end(), ages_, it->second.age);
+      return it->second;
+    }
+    if (blocks_.size() >= kMaxBlocks) {
+      uint64_t oldest = ages_.front();
+      auto old = blocks_.find(oldest);
+      WriteBlock(oldest, old->second);
+      written_.push_back(oldest);
+      ages_.pop_front();
+      blocks_.erase(old);
+    }
+    Block& b = blocks_[number];
+    b.data.assign(kBlockBytes, 0);
+    if (std::find(written_.begin(), written_.end(), number) != written_.end()) {
+      uint32_t got = 0;
+      int e = dos::ReadAt(handle_, static_cast<uint32_t>(number * kBlockBytes), b.data.data(),
+                          kBlockBytes, got);
+      if (e != 0) Fail(e, "Error reading index file: " + name_ + kBuildTag);
+    }
+    b.age = ages_.insert(ages_.end(), number);
+    return b;
+  }
+
+  void WriteBlock(uint64_t number, Block& b) {
+    if (b.hi <= b.lo) return;
+    uint32_t written = 0;
+    uint32_t n = b.hi - b.lo;
+    int e = dos::WriteAt(handle_, static_cast<uint32_t>(number * kBlockBytes + b.lo),
+                         b.data.data() + b.lo, n, written);
+    if (e == 0 && written < n) e = 101;
+    if (e != 0) Fail(e, "Error writing index file: " + name_ + kBuildTag);
+    b.lo = kBlockBytes;
+    b.hi = 0;
+  }
+
+  dos::Handle handle_;
+  uint32_t node_size_;
+  std::string name_;
+  std::unordered_map<uint64_t, Block> blocks_;
+  std::list<uint64_t> ages_;
+  std::vector<uint64_t> written_;
+};
+
+struct TreeBuild {
+  KeySort& sort;
+  TreeWriter& out;
+  int key_length;
+  int32_t counter = 1;
+  ReadProgressHook progress = GetReadProgressHook();
+
+  // Positions are 1-based: position k is sort entry k - 1.
+  void Build(int64_t lo, int64_t hi, int32_t number, int32_t parent) {
+    if (lo > hi) return;
+    int64_t mid = (lo + hi) / 2;
+    while (mid > lo) {
+      char before[kMaxKeyLength];
+      std::memcpy(before, sort.Key(mid - 2), key_length);
+      if (std::memcmp(before, sort.Key(mid - 1), key_length) != 0) break;
+      --mid;
+    }
+    int32_t left = lo > mid - 1 ? 0 : ++counter;
+    int32_t right = mid + 1 > hi ? 0 : ++counter;
+    IndexNode node;
+    node.rec_no = sort.RecNo(mid - 1);
+    node.node_no = number;
+    node.right = right;
+    node.left = left;
+    node.parent = parent;
+    node.SetKey(std::string_view(sort.Key(mid - 1), key_length));
+    out.Put(node);
+    if (progress) progress();
+    Build(lo, mid - 1, left, number);
+    Build(mid + 1, hi, right, number);
+  }
+};
+
+// The new file until the build has finished: closed and removed when it fails.
+class PartialIndex {
+ public:
+  PartialIndex(dos::Handle h, std::string name) : handle_(h), name_(std::move(name)) {}
+  ~PartialIndex() {
+    if (handle_ != dos::kNoHandle) {
+      dos::Close(handle_);
+      dos::Delete(name_);
+    }
+  }
+  dos::Handle handle() const { return handle_; }
+  int Finish() {
+    int e = dos::Close(handle_);
+    handle_ = dos::kNoHandle;
+    return e;
+  }
+
+ private:
+  dos::Handle handle_;
+  std::string name_;
+};
+
+void WriteBuildHeader(dos::Handle h, const IndexHeader& header, uint32_t node_size,
+                      const std::string& name) {
+  std::vector<uint8_t> raw(node_size, 0);
+  header.Encode(raw.data());
+  uint32_t written = 0;
+  int e = dos::WriteAt(h, 0, raw.data(), node_size, written);
+  if (e == 0 && written < node_size) e = 101;
+  if (e != 0) Fail(e, "Error writing index file: " + name);
+}
+
+// Puts the table back on the record it was on, keeping the error that stopped the
+// build.
+class TablePosition {
+ public:
+  TablePosition() : rec_(RecNo()) {}
+  ~TablePosition() {
+    if (!moved_) return;
+    int code = ErrorCode();
+    std::string text = ErrorText();
+    {
+      NonFatalErrors quiet;
+      GoRecord(rec_);
+    }
+    if (code != 0) SetError(code, text);
+  }
+  void Moved() { moved_ = true; }
+  void Restore() {
+    moved_ = false;
+    GoRecord(rec_);
+    CheckTableError();
+  }
+
+ private:
+  int32_t rec_;
+  bool moved_ = false;
+};
+
+void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
+  IndexOptions opts = ParseIndexOptions(options);
+  if (opts.name.empty()) Fail(220, std::string("Index filename not specified") + kBuildTag);
+  const std::string name = IndexPathFor(opts.name);
+  if (!HaveTable()) Fail(215, "Database not open attempting to index to " + name + kBuildTag);
+  if (FindOpenIndex(name).first != 0) Fail(214, name + "  [MakeIndex/INDEX_ON]");
+  if (!key_maker) Fail(220, "Attempt to build index with NIL KeyMaker" + std::string(kBuildTag));
+
+  IndexFile f;
+  f.name = name;
+  f.key_maker = key_maker;
+  f.soundex = opts.soundex;
+  f.descending = opts.descending;
+  const std::string first_key = MakeKey(f);
+  if (first_key.size() > static_cast<size_t>(kMaxKeyLength))
+    Fail(220, "Key length " + std::to_string(first_key.size()) + " above " +
+                  std::to_string(kMaxKeyLength) + " for index " + name + kBuildTag);
+  const int key_length = static_cast<int>(first_key.size());
+  f.key_length = static_cast<uint8_t>(key_length);
+  const uint32_t node_size = key_length + kIndexHeaderSize;
+
+  dos::Handle h = dos::kNoHandle;
+  if (int e = dos::Create(name, h)) Fail(e, "Error creating index file: " + name);
+  PartialIndex file(h, name);
+
+  IndexHeader header;
+  header.key_length = f.key_length;
+  header.rec_count = RecCount();
+  WriteBuildHeader(h, header, node_size, name);
+
+  const int32_t count = RecCount();
+  TreeWriter out(h, node_size, name);
+  if (count == 0) {
+    IndexNode root;
+    root.node_no = 1;
+    root.key_len = f.key_length;
+    out.Put(root);
+  } else {
+    TablePosition position;
+    KeySort sort(key_length, name);
+    position.Moved();
+    for (int32_t r = 1; r <= count; ++r) {
+      GoRecord(r);
+      CheckTableError();
+      std::string key = TransformKey(f, key_maker());
+      if (key.size() != static_cast<size_t>(key_length))
+        Fail(216,
+             std::string("Incorrect key length returned by user defined key maker") + kBuildTag);
+      sort.Append(r, key.data());
+    }
+    sort.Sort();
+    TreeBuild build{sort, out, key_length};
+    build.Build(1, count, 1, 0);
+    header.first_rec = sort.RecNo(0);
+    header.last_rec = sort.RecNo(count - 1);
+    position.Restore();
+  }
+  out.Flush();
+  WriteBuildHeader(h, header, node_size, name);
+  if (int e = file.Finish()) Fail(e, "Error closing index file: " + name);
+}
+
+}  // namespace
+
+}  // namespace qv::idx
+
+namespace qv {
+
+void Index_On(const KeyMaker& key_maker, const std::string& options) {
+  ClearError();
+  idx::Recover([&] { idx::BuildIndex(key_maker, options); });
+}
+
+}  // namespace qv

@@ -1,0 +1,317 @@
+// Index file layout, node I/O, opening and closing (see index_file.h).
+#include "index/index_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "index/key_lookup.h"
+#include "index/key_maker.h"
+#include "index/node_cache.h"
+#include "index/recovery.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_names.h"
+#include "table/navigation.h"
+
+namespace qv::idx {
+
+namespace {
+
+constexpr int kShortRead = 100;   // "Disk read error"
+constexpr int kShortWrite = 101;  // "Disk write error (probable cause: Disk Full)."
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int32_t Get32(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void IndexHeader::Encode(uint8_t* out) const {
+  std::memset(out, 0, kIndexHeaderSize);
+  Put16(out, signature);
+  Put32(out + 2, first_rec);
+  Put32(out + 6, last_rec);
+  out[10] = key_length;
+  Put32(out + 13, rec_count);
+}
+
+IndexHeader IndexHeader::Decode(const uint8_t* in) {
+  IndexHeader h;
+  h.signature = Get16(in);
+  h.first_rec = Get32(in + 2);
+  h.last_rec = Get32(in + 6);
+  h.key_length = in[10];
+  h.rec_count = Get32(in + 13);
+  return h;
+}
+
+void IndexNode::Encode(uint8_t* out, int key_length) const {
+  Put32(out, rec_no);
+  Put32(out + 4, node_no);
+  Put32(out + 8, right);
+  Put32(out + 12, left);
+  Put32(out + 16, parent);
+  out[20] = static_cast<uint8_t>(key_length);
+  std::memset(out + 21, 0, key_length);
+  std::memcpy(out + 21, key, std::min<int>(key_len, key_length));
+}
+
+void IndexNode::Decode(const uint8_t* in, int key_length) {
+  rec_no = Get32(in);
+  node_no = Get32(in + 4);
+  right = Get32(in + 8);
+  left = Get32(in + 12);
+  parent = Get32(in + 16);
+  key_len = static_cast<uint8_t>(key_length);
+  std::memcpy(key, in + 21, key_length);
+}
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+IndexFile::~IndexFile() {
+  if (handle != dos::kNoHandle) dos::Close(handle);
+}
+
+void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
+  if (n < 1 || n >= f.records_in_file) Corrupted(f);
+  uint8_t raw[kMaxNodeSize];
+  uint32_t got = 0;
+  int e = dos::ReadAt(f.handle, static_cast<uint32_t>(n) * f.node_size, raw, f.node_size, got);
+  if (e == 0 && got < f.node_size) e = kShortRead;
+  if (e != 0) Fail(e, "Error reading index file: " + f.name);
+  if (raw[20] != f.key_length) Corrupted(f);
+  node.Decode(raw, f.key_length);
+  if (node.node_no != n) Corrupted(f);
+}
+
+void WriteNode(const IndexNode& node, int32_t n, IndexFile& f) {
+  if (n < 1 || n > f.records_in_file) Corrupted(f);
+  uint8_t raw[kMaxNodeSize];
+  node.Encode(raw, f.key_length);
+  int e = dos::Seek(f.handle, static_cast<uint32_t>(n) * f.node_size);
+  if (e != 0) Fail(e, "Error reading index file: " + f.name);
+  uint32_t written = 0;
+  e = dos::Write(f.handle, raw, f.node_size, written);
+  if (e == 0 && written < f.node_size) e = kShortWrite;
+  if (e != 0) Fail(e, "Error writing index file: " + f.name);
+  if (n == f.records_in_file) ++f.records_in_file;
+  f.header_changed = true;
+}
+
+void WriteIndexHeader(IndexFile& f) {
+  std::vector<uint8_t> raw(std::max<uint32_t>(f.node_size, kIndexHeaderSize), 0);
+  f.header.Encode(raw.data());
+  uint32_t written = 0;
+  int e = dos::WriteAt(f.handle, 0, raw.data(), static_cast<uint32_t>(raw.size()), written);
+  if (e == 0 && written < raw.size()) e = kShortWrite;
+  if (e != 0) Fail(e, "Error writing index file: " + f.name);
+  f.header_changed = false;
+}
+
+std::string IndexPathFor(const std::string& name) {
+  // The host's spelling of the path, so that a name given in upper case and the file
+  // found regardless of case compare equal.
+  return dos::HostPath(DefaultExt(dos::FullPath(name), "IND"));
+}
+
+std::pair<int, int> FindOpenIndex(const std::string& full_name) {
+  std::string want = Upper(full_name);
+  for (int a = 1; a <= kWorkAreaCount; ++a)
+    for (int s = 1; s <= kOrders; ++s) {
+      const auto& f = State().areas[a].slot[s];
+      if (f && Upper(f->name) == want) return {a, s};
+    }
+  return {0, 0};
+}
+
+namespace {
+
+// Takes an index out of its slot again after a failed open.
+void Unplace(AreaIndexes& a, int slot) {
+  IndexFile* f = a.slot[slot].get();
+  for (auto& o : a.opened)
+    if (o == f) o = nullptr;
+  if (slot == 1) {
+    DetachCurrentNodes(a);
+    ReleaseCache(a);
+    a.end_node.reset();
+  }
+  if (f) ForgetFreeNode(*f);
+  a.slot[slot].reset();
+}
+
+}  // namespace
+
+void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot, bool use_cache,
+                   bool soundex, bool descending) {
+  std::string name = IndexPathFor(given);
+  auto [open_area, open_slot] = FindOpenIndex(name);
+  int here = HereNumber();
+  if (open_area != 0 && !(open_area == here && open_slot == slot)) {
+    WorkArea* other = Area(open_area);
+    Fail(220, "Index file already open: " + name + " for " + (other ? other->table.file_name : "") +
+                  "\n\r" + "Attempting to set index of same name for " + TableName() +
+                  ". [Index_On]");
+  }
+  AreaIndexes& a = Here();
+  if (a.slot[slot]) Fail(254, "Internal error: IND pointer already allocated L:1145.");
+
+  auto f = std::make_unique<IndexFile>();
+  f->name = name;
+  f->key_maker = key_maker;
+  f->soundex = soundex;
+  f->descending = descending;
+  int e = dos::Open(name, dos::OpenMode::kReadWrite, f->handle);
+  if (e != 0) Fail(e, "Unable to open index: " + name);
+
+  uint8_t raw[kIndexHeaderSize + 255 + 1] = {};
+  uint32_t got = 0;
+  e = dos::ReadAt(f->handle, 0, raw, kIndexHeaderSize, got);
+  if (e == 0 && got < static_cast<uint32_t>(kIndexHeaderSize)) e = kShortRead;
+  if (e != 0) Fail(e, "Error reading index file: " + name);
+  f->node_size = raw[10] + kIndexHeaderSize;
+  e = dos::ReadAt(f->handle, 0, raw, f->node_size, got);
+  if (e == 0 && got < f->node_size) e = kShortRead;
+  if (e != 0) Fail(e, "Error reading index file: " + name);
+  f->header = IndexHeader::Decode(raw);
+  f->key_length = f->header.key_length;
+  f->bof = f->header.first_rec == 0;
+  f->eof = f->header.last_rec == 0;
+  if (f->header.signature != kIndexSignature) Fail(223, "Index file version mismatch: " + name);
+  if (f->key_length > kMaxKeyLength)
+    Fail(220, "Key length " + std::to_string(f->key_length) + " above " +
+                  std::to_string(kMaxKeyLength) + " in index file: " + name + " [Set_Index_To]");
+  uint32_t size = 0;
+  e = dos::Size(f->handle, size);
+  if (e != 0) Fail(e, "Error reading index file: " + name);
+  f->records_in_file = static_cast<int32_t>(size / f->node_size);
+
+  if (RecCount() != f->header.rec_count)
+    Fail(222,
+         "Index file corrupted. \r\nRecord count mismatch between " + name + " and " + TableName());
+  // The first and last record numbers must be those of an index of this table.
+  const IndexHeader& h = f->header;
+  bool empty_ok = h.rec_count == 0 && h.first_rec == 0 && h.last_rec == 0;
+  bool full_ok = h.rec_count > 0 && h.first_rec >= 1 && h.first_rec <= h.rec_count &&
+                 h.last_rec >= 1 && h.last_rec <= h.rec_count;
+  if ((!empty_ok && !full_ok) || f->records_in_file < 2) Corrupted(*f);
+
+  ModeScope modes;
+  IndexFile* fp = f.get();
+  a.slot[slot] = std::move(f);
+  a.opened[slot] = fp;
+  try {
+    if (slot == 1) {
+      a.end_node = std::make_unique<IndexNode>();
+      a.end_node->node_no = -1;
+      if (use_cache) CreateCache(a);
+    }
+    fp->current = &fp->buffer;
+    State().nav_order = slot;
+    std::string key = MakeKey(*fp);
+    if (key.size() != fp->key_length) WrongKeyLength(*fp, key, " " + name + " [Set_Index_To]");
+    LoadNode(slot, 1);
+    if (fp->current->parent != 0) Corrupted(*fp);
+    if (RecCount() > 0) {
+      FindFirstRec();
+      if (slot == 1) {
+        GoRecord(fp->current->rec_no);
+        CheckTableError();
+        while (!RecordVisible() && !fp->eof) {
+          int32_t before = fp->current->node_no;
+          FindNextRec();
+          if (fp->current->node_no == before) break;
+          GoRecord(fp->current->rec_no);
+          CheckTableError();
+        }
+      }
+      fp->saved_key = MakeKey(*fp);
+    } else {
+      fp->saved_key = key;
+    }
+  } catch (...) {
+    Unplace(a, slot);
+    throw;
+  }
+}
+
+void CloseIndexFile(int area, int slot) {
+  AreaIndexes& a = State().areas[area];
+  IndexFile* f = a.slot[slot].get();
+  if (!f) return;
+  int write_error = 0;
+  if (f->header_changed) {
+    try {
+      WriteIndexHeader(*f);
+    } catch (const IndexFailure& failure) {
+      write_error = failure.code;
+    }
+  }
+  std::string name = f->name;
+  int close_error = dos::Close(f->handle);
+  f->handle = dos::kNoHandle;
+  for (auto& o : a.opened)
+    if (o == f) o = nullptr;
+  if (slot == 1) {
+    DetachCurrentNodes(a);
+    ReleaseCache(a);
+    a.end_node.reset();
+  }
+  ForgetFreeNode(*f);
+  a.slot[slot].reset();
+  // The slot is emptied even when the header could not be written: the table it
+  // belongs to is being closed or re-indexed, and a stale slot would outlive it.
+  if (write_error != 0) Fail(write_error, "Error writing index file: " + name);
+  if (close_error != 0) Fail(close_error, "Error closing index file: " + name);
+}
+
+}  // namespace qv::idx
+
+namespace qv {
+
+void CloseIndexes(int area) {
+  if (area < 1 || area > kWorkAreaCount) return;
+  NonFatalErrors quiet;
+  int code = 0;
+  std::string text;
+  for (int s = 1; s <= idx::kOrders; ++s) {
+    ClearError();
+    idx::Recover([&] { idx::CloseIndexFile(area, s); });
+    if (ErrorCode() != 0) {
+      code = ErrorCode();
+      text = ErrorText();
+    }
+  }
+  idx::State().areas[area].area_order = 1;
+  if (code != 0) SetError(code, text);
+}
+
+std::string IndexFileName(int slot) {
+  idx::IndexFile* f = idx::SlotFile(slot);
+  return f ? f->name.substr(0, 79) : std::string();
+}
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+// One index file: its layout on disk, the in-memory IndexFile, node I/O, opening with
+// its validations, and closing.
+//
+// An index file holds one binary search tree of keys of one table, one key per node,
+// as an array of fixed-size records: record 0 is the header, every other record one
+// node, and the root is always node 1. Every record, the header's included, is
+// node size = key length + 21 bytes long; record n starts at byte n * node size. All
+// integers are little-endian.
+//
+// Record 0 (the first 21 bytes; the rest of the record is filler, never read):
+//
+//   OFFSET  SIZE  MEANING
+//   0       2     signature 0x5431 (bytes 0x31 0x54)
+//   2       4     FirstRecNo: record number of the first key in order, 0 when empty
+//   6       4     LastRecNo: record number of the last key in order, 0 when empty
+//   10      1     key length (0 to 100)
+//   11      2     reserved, zero
+//   13      4     RecCount: records of the table the index covers
+//   17      4     reserved, zero
+//
+// Node record n (n >= 1):
+//
+//   OFFSET  SIZE  MEANING
+//   0       4     RecNo: the table record of this key (0 in the root of an empty index)
+//   4       4     NodeNo: n itself, never 0
+//   8       4     Right: child with keys >= this key, 0 for none
+//   12      4     Left: child with keys < this key, 0 for none
+//   16      4     Parent: 0 for the root
+//   20      1     key length byte (always the file's key length)
+//   21      KL    key bytes
+//
+// In-order traversal gives the keys in ascending unsigned byte order; equal keys lie in
+// the right subtree of the first of them. An empty table's index holds one placeholder
+// node 1 (all zero but NodeNo 1 and the length byte). Records freed by removals are
+// not recorded and may stay in the file unreachable.
+//
+// Ownership: the work area's slots (index_slots.h) own the IndexFile objects; the
+// IndexFile owns its handle and saved key. Failures throw IndexFailure (recovery.h):
+// I/O codes with "Error reading index file: " / "Error writing index file: " + name,
+// 222 "Corrupted index file: " + name for a node that cannot belong to the tree (a
+// number beyond the file, a record whose NodeNo or length byte disagrees, a broken
+// parent link, a walk that does not end), 220 for a key length above 100, 223 for a
+// wrong signature.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "table/index_hooks.h"
+
+namespace qv::idx {
+
+constexpr uint16_t kIndexSignature = 0x5431;
+constexpr int kIndexHeaderSize = 21;
+constexpr int kMaxKeyLength = 100;
+constexpr int kMaxNodeSize = kIndexHeaderSize + kMaxKeyLength;  // 121
+constexpr int kOrders = 16;
+
+struct IndexHeader {
+  uint16_t signature = kIndexSignature;
+  int32_t first_rec = 0;
+  int32_t last_rec = 0;
+  uint8_t key_length = 0;
+  int32_t rec_count = 0;
+
+  void Encode(uint8_t* out) const;  // 21 bytes
+  static IndexHeader Decode(const uint8_t* in);
+};
+
+// One node record in memory. The key is kept with the file's key length.
+struct IndexNode {
+  int32_t rec_no = 0;
+  int32_t node_no = 0;
+  int32_t right = 0;
+  int32_t left = 0;
+  int32_t parent = 0;
+  uint8_t key_len = 0;
+  char key[kMaxKeyLength] = {};
+
+  std::string_view Key() const { return std::string_view(key, key_len); }
+  void SetKey(std::string_view k) {
+    key_len = static_cast<uint8_t>(k.size());
+    std::memcpy(key, k.data(), k.size());
+  }
+  // Writes node size bytes (key_length + 21).
+  void Encode(uint8_t* out, int key_length) const;
+  void Decode(const uint8_t* in, int key_length);
+};
+
+// Unsigned byte comparison of two keys, shorter first on a common prefix.
+int CompareKeys(std::string_view a, std::string_view b);
+
+struct IndexFile {
+  dos::Handle handle = dos::kNoHandle;
+  std::string name;  // full path, as IndexFileName reports it
+  uint8_t key_length = 0;
+  bool descending = false;
+  KeyMaker key_maker;
+  uint32_t node_size = 0;
+  IndexHeader header;
+  IndexNode buffer;       // the current node when it is not a cache entry
+  std::string saved_key;  // key of the table's current record as last remembered
+  IndexNode* current = nullptr;
+  bool bof = false;
+  bool eof = false;
+  bool header_changed = false;
+  bool soundex = false;
+  int32_t records_in_file = 0;  // header record included; numbers a new node
+
+  ~IndexFile();
+};
+
+// Transfers node n between a node and the file of the index in `slot` (1-16) of the
+// current work area. ReadNode validates what it reads (see above).
+void ReadNode(IndexNode& node, int32_t n, IndexFile& f);
+void WriteNode(const IndexNode& node, int32_t n, IndexFile& f);
+// Writes record 0 from the header copy and clears the header changed flag.
+void WriteIndexHeader(IndexFile& f);
+
+// Opens and validates an existing index into an empty slot of the current work area
+// and positions it (slot 1: the table moves to the first visible record in key order).
+void OpenIndexFile(const KeyMaker& key_maker, const std::string& name, int slot, bool use_cache,
+                   bool soundex, bool descending);
+// Closes the slot's index, writing a changed header first.
+void CloseIndexFile(int area, int slot);
+
+// The full name for an index file name as given: expanded, ".IND" added when it has
+// no extension.
+std::string IndexPathFor(const std::string& name);
+// The work area (1-33) and slot holding an index of that full name, or {0, 0}.
+std::pair<int, int> FindOpenIndex(const std::string& full_name);
+
+}  // namespace qv::idx
+
+namespace qv {
+
+// Closes all 16 slots of a work area; a failure in one slot is left in ErrorCode and
+// the others are closed all the same. AreaOrder becomes 1.
+void CloseIndexes(int area);
+// The full path name of the file in the slot of the current work area; "" when empty.
+std::string IndexFileName(int slot);
+
+}  // namespace qv

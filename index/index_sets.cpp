@@ -1,0 +1,184 @@
+// Index sets, orders and REINDEX (see index_sets.h).
+#include "index/index_sets.h"
+
+#include <cctype>
+#include <vector>
+
+#include "index/index_build.h"
+#include "index/index_file.h"
+#include "index/key_insert.h"
+#include "index/key_lookup.h"
+#include "index/node_cache.h"
+#include "index/recovery.h"
+#include "table/navigation.h"
+
+namespace qv::idx {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+bool TakeKeyword(std::string& text, const std::string& keyword) {
+  bool seen = false;
+  for (size_t at; (at = text.find(keyword)) != std::string::npos;) {
+    text.erase(at, keyword.size());
+    seen = true;
+  }
+  return seen;
+}
+
+// Puts the slots into the arrangement for Order n: OpenedOrder[n] in slot 1,
+// OpenedOrder[1] in slot n, every other slot k OpenedOrder[k]. An index no entry of
+// OpenedOrder names keeps a free slot.
+void Arrange(AreaIndexes& a, int n) {
+  DetachCurrentNodes(a);
+  std::vector<std::unique_ptr<IndexFile>> pool;
+  for (int k = 1; k <= kOrders; ++k)
+    if (a.slot[k]) pool.push_back(std::move(a.slot[k]));
+  auto take = [&](IndexFile* p) -> std::unique_ptr<IndexFile> {
+    for (auto& u : pool)
+      if (u.get() == p) return std::move(u);
+    return nullptr;
+  };
+  for (int k = 1; k <= kOrders; ++k) {
+    int from = k == 1 ? n : (k == n ? 1 : k);
+    if (a.opened[from]) a.slot[k] = take(a.opened[from]);
+  }
+  for (auto& u : pool) {
+    if (!u) continue;
+    for (int k = 1; k <= kOrders; ++k)
+      if (!a.slot[k]) {
+        a.slot[k] = std::move(u);
+        break;
+      }
+  }
+}
+
+std::string OrderText(int n) {
+  return std::to_string(n);
+}
+
+uint8_t OrderNow() {
+  if (!HaveTable()) Fail(215, "No database open in current work area [CurrentOrder]");
+  return Here().AnyOpen() ? static_cast<uint8_t>(Here().area_order) : 0;
+}
+
+}  // namespace
+
+IndexOptions ParseIndexOptions(const std::string& options) {
+  std::string text = Trim(options);
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  IndexOptions o;
+  o.nocache = TakeKeyword(text, " NOCACHE");
+  o.soundex = TakeKeyword(text, " SOUNDEX");
+  o.descending = TakeKeyword(text, " DESCENDING");
+  o.name = Trim(text);
+  return o;
+}
+
+}  // namespace qv::idx
+
+namespace qv {
+
+using namespace idx;
+
+void Set_Index_To(const KeyMaker& key_maker, const std::string& options, uint8_t order) {
+  ClearError();
+  Recover([&] {
+    const std::string call = "(<>," + options + "," + OrderText(order) + ")]";
+    if (order < 1 || order > kOrders)
+      Fail(220, "Index Order parameter out of range [Set_Index_To" + call);
+    if (SlotFile(order)) CloseIndexFile(HereNumber(), order);
+    if (Trim(options).empty()) return;
+    IndexOptions opts = ParseIndexOptions(options);
+    const std::string tag = " [SET_INDEX_TO(<>," + opts.name + "," + OrderText(order) + ")]";
+    if (!key_maker) Fail(220, "Attempt to open index with NIL KeyMaker." + tag);
+    if (!HaveTable())
+      Fail(215, "Attempt to open " + opts.name + " index file with no DBF file open." + tag);
+    ModeScope modes;
+    State().nav_order = order;
+    if (order == 1) Here().area_order = 1;
+    OpenIndexFile(key_maker, opts.name, order, !opts.nocache, opts.soundex, opts.descending);
+    State().nav_order = 1;
+    SaveKeys();
+  });
+}
+
+uint8_t CurrentOrder() {
+  return Recover<uint8_t>(0, [] { return OrderNow(); });
+}
+
+void SET_ORDER_TO(uint8_t n) {
+  ClearError();
+  Recover([&] {
+    const std::string call = "[SET_ORDER_TO(" + OrderText(n) + ")]";
+    if (!HaveTable()) Fail(215, "No database open in current work area " + call);
+    const std::string dbf = "(DBF=" + TableName() + ") ";
+    if (n < 1 || n > kOrders)
+      Fail(220, "Invalid Index Order Specified: SET_ORDER_TO. " + dbf + call);
+    AreaIndexes& a = Here();
+    if (!a.slot[1]) Fail(221, "No primary index active. " + dbf + call);
+    if (OrderNow() == n) return;
+    if (!a.slot[n]) Fail(221, "Index not open.. " + dbf + call);
+    const bool at_eof = a.slot[1]->eof;
+    const bool had_cache = a.cache != nullptr;
+    ReleaseCache(a);
+    Arrange(a, n);
+    if (had_cache) CreateCache(a);
+    ModeScope modes;
+    State().nav_order = 1;
+    if (RecCount() == 0) {
+      SaveKeys();
+      a.area_order = n;
+      return;
+    }
+    if (at_eof) {
+      GoRecord(RecCount() + 1);
+      CheckTableError();
+      FindLastRec();
+      a.slot[1]->eof = true;
+      UseEndNode(a.slot[1]->current->node_no);
+    }
+    SyncIndex();
+    SaveKeys();
+    a.area_order = n;
+  });
+}
+
+void REINDEX() {
+  ClearError();
+  Recover([&] {
+    if (!HaveTable()) Fail(215, "No database open in current work area [REINDEX]");
+    AreaIndexes& a = Here();
+    if (!a.AnyOpen()) Fail(221, "No open indexes with " + TableName() + " [REINDEX]");
+    const uint8_t order = OrderNow();
+    const bool had_cache = a.cache != nullptr;
+    ReleaseCache(a);
+    Arrange(a, 1);
+    if (had_cache) CreateCache(a);
+    a.area_order = 1;
+    ClearError();
+    for (int slot = 1; slot <= kOrders; ++slot) {
+      IndexFile* f = a.slot[slot].get();
+      if (!f) continue;
+      const bool cached = slot == 1 && a.cache != nullptr;
+      const KeyMaker key_maker = f->key_maker;
+      std::string options = f->name;
+      if (f->soundex) options += " SOUNDEX";
+      if (f->descending) options += " DESCENDING";
+      CloseIndexFile(HereNumber(), slot);
+      Index_On(key_maker, options);
+      if (ErrorCode() != 0) return;
+      Set_Index_To(key_maker, options + (cached ? "" : " NOCACHE"), static_cast<uint8_t>(slot));
+      if (ErrorCode() != 0) return;
+    }
+    SET_ORDER_TO(order);
+  });
+}
+
+}  // namespace qv

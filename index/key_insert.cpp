@@ -1,0 +1,155 @@
+// Key maintenance: SaveKeys, AddKeys, ReplaceKeys and InsertKey (see key_insert.h).
+#include "index/key_insert.h"
+
+#include "index/key_lookup.h"
+#include "index/key_maker.h"
+#include "index/key_remove.h"
+#include "index/node_cache.h"
+#include "index/recovery.h"
+#include "table/navigation.h"
+
+namespace qv::idx {
+
+void SaveKeys() {
+  for (int slot = 1; slot <= kOrders; ++slot) {
+    IndexFile* f = SlotFile(slot);
+    if (f) f->saved_key = CheckedKey(*f, " [REPLACE/APPEND]");
+  }
+}
+
+void AddKeys() {
+  for (int slot = 1; slot <= kOrders; ++slot) {
+    IndexFile* f = SlotFile(slot);
+    if (!f) continue;
+    std::string key = CheckedKey(*f, "");
+    f->header.rec_count += 1;
+    f->header_changed = true;
+    InsertKey(slot, key);
+  }
+}
+
+namespace {
+
+IndexNode LoneRoot(const std::string& key) {
+  IndexNode n;
+  n.rec_no = 1;
+  n.node_no = 1;
+  n.SetKey(key);
+  return n;
+}
+
+// Makes the written node the slot's current node: its cache entry when it has one.
+void MakeCurrent(int slot, IndexFile& f, const IndexNode& node) {
+  AreaIndexes& a = Here();
+  if (slot == 1 && a.cache && node.node_no >= 1 && node.node_no <= kCacheEntries) {
+    f.current = &a.cache->entry[node.node_no];
+  } else {
+    f.buffer = node;
+    f.current = &f.buffer;
+  }
+}
+
+}  // namespace
+
+void InsertKey(int slot, const std::string& key) {
+  IndexFile& f = SlotRef(slot);
+  const int32_t table_count = RecCount();
+  if (table_count == 1) {
+    f.bof = f.eof = false;
+    f.header.first_rec = f.header.last_rec = 1;
+    f.header.rec_count = 1;
+    f.header_changed = true;
+    IndexNode root = LoneRoot(key);
+    PutNode(slot, root);
+    MakeCurrent(slot, f, root);
+    return;
+  }
+  // Down to the leaf the new key hangs from: right on greater or equal.
+  LoadNode(slot, 1);
+  for (int64_t steps = 0;; ++steps) {
+    if (steps > f.records_in_file) Corrupted(f);
+    bool right = CompareKeys(key, f.current->Key()) >= 0;
+    int32_t next = right ? f.current->right : f.current->left;
+    if (next == 0) break;
+    LoadChild(slot, next, f.current->node_no);
+  }
+  IndexNode leaf = *f.current;
+  const bool leaf_last = leaf.rec_no == f.header.last_rec;
+  const bool leaf_first = leaf.rec_no == f.header.first_rec;
+
+  int32_t number = TakeFreeNode(f);
+  if (number == 0) number = f.records_in_file;
+  const bool went_left = CompareKeys(key, leaf.Key()) < 0;
+  if (went_left)
+    leaf.left = number;
+  else
+    leaf.right = number;
+  PutNode(slot, leaf);
+
+  IndexNode node;
+  node.rec_no = RecNo();
+  node.node_no = number;
+  node.parent = leaf.node_no;
+  node.SetKey(key);
+  PutNode(slot, node);
+  MakeCurrent(slot, f, node);
+
+  if (slot != 1 && f.header.rec_count != table_count) {
+    f.header.rec_count = table_count;
+    f.header_changed = true;
+  }
+  if (leaf_last && !went_left) {
+    f.header.last_rec = node.rec_no;
+    f.header_changed = true;
+  }
+  if (leaf_first && went_left) {
+    f.header.first_rec = node.rec_no;
+    f.header_changed = true;
+  }
+  f.eof = false;
+}
+
+void ReplaceKeys() {
+  for (int slot = 1; slot <= kOrders; ++slot) {
+    IndexFile* fp = SlotFile(slot);
+    if (!fp) continue;
+    IndexFile& f = *fp;
+    std::string key = CheckedKey(f, " [REPLACE]");
+    if (key == f.saved_key) continue;
+    if (RecCount() == 1) {
+      IndexNode root = LoneRoot(key);
+      PutNode(slot, root);
+      MakeCurrent(slot, f, root);
+      f.saved_key = key;
+      continue;
+    }
+    ModeScope modes;
+    State().internal = true;
+    State().soft_seek = false;
+    State().nav_order = slot;
+    {
+      PlainKeyScope plain(f);
+      FindKey(f.saved_key);
+    }
+    CheckTableError();
+    auto missing = [&] {
+      Fail(254, "Stored Key " + f.saved_key + " not found. " + f.name + " [REPLACE]");
+    };
+    if (!State().found) missing();
+    const int32_t rec = RecNo();
+    while (f.current->Key() == f.saved_key && f.current->rec_no != rec &&
+           f.current->rec_no != f.header.last_rec) {
+      int32_t before = f.current->node_no;
+      FindNextRec();
+      if (f.current->node_no == before) break;
+    }
+    // Only this record's own node may be removed: another record's node under the same
+    // key means the index is out of step with the table.
+    if (f.current->Key() != f.saved_key || f.current->rec_no != rec) missing();
+    RemoveNode(slot);
+    InsertKey(slot, key);
+    f.saved_key = key;
+  }
+}
+
+}  // namespace qv::idx

@@ -1,0 +1,289 @@
+// Key lookup and navigation in key order (see key_lookup.h).
+#include "index/key_lookup.h"
+
+#include <cstring>
+
+#include "index/key_insert.h"
+#include "index/key_maker.h"
+#include "index/node_cache.h"
+#include "index/recovery.h"
+#include "table/navigation.h"
+
+namespace qv {
+
+bool Found() {
+  return idx::State().found;
+}
+bool* FoundFlagAddress() {
+  return &idx::State().found;
+}
+
+void FIND(const std::string& key) {
+  idx::Recover([&] {
+    idx::ModeScope modes;
+    idx::State().soft_seek = false;
+    idx::State().internal = false;
+    idx::State().nav_order = 1;
+    idx::FindKey(key);
+  });
+}
+
+}  // namespace qv
+
+namespace qv::idx {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// The node's key cut to n characters, compared with a search key of n characters.
+int ComparePrefix(const std::string& search, const IndexNode& node) {
+  return CompareKeys(search, node.Key().substr(0, search.size()));
+}
+
+// A single descent or climb visits each node at most once; more steps than the file has
+// records means the links go round in a circle.
+class StepGuard {
+ public:
+  explicit StepGuard(const IndexFile& f) : f_(f), left_(f.records_in_file + 1) {}
+  void Step() {
+    if (--left_ < 0) Corrupted(f_);
+  }
+
+ private:
+  const IndexFile& f_;
+  int64_t left_;
+};
+
+}  // namespace
+
+void FindKey(const std::string& search) {
+  ClearError();
+  IndexState& s = State();
+  const int slot = s.nav_order;
+  if (!HaveTable()) Fail(215, "[FIND]");
+  IndexFile* fp = SlotFile(slot);
+  if (!fp)
+    Fail(221,
+         "Index not open. while searching for \"" + search + "\" in " + TableName() + " [FIND]");
+  IndexFile& f = *fp;
+  s.found = false;
+  if (search.empty() || RecCount() == 0) return;
+
+  // Only the controlling index stands on the EndNode; another slot starts at the root.
+  int32_t start_no = f.current ? f.current->node_no : 1;
+  if (start_no == -1 && slot != 1) start_no = 1;
+  int32_t candidate = start_no;
+  LoadNode(slot, 1);
+  if (f.current->rec_no != 0) candidate = 1;
+
+  std::string key = TransformKey(f, search);
+  if (key.size() > f.key_length) key.resize(f.key_length);
+
+  StepGuard guard(f);
+  bool found = false;
+  for (;;) {
+    guard.Step();
+    int c = ComparePrefix(key, *f.current);
+    if (c == 0) {
+      found = true;
+      break;
+    }
+    int32_t next = c > 0 ? f.current->right : f.current->left;
+    if (next == 0) break;
+    LoadChild(slot, next, f.current->node_no);
+    if (s.soft_seek && f.current->rec_no != 0) candidate = f.current->node_no;
+  }
+
+  if (found) {
+    s.found = true;
+    // Back to the first key of the run that matches.
+    for (;;) {
+      int32_t before = f.current->node_no;
+      FindPrevRec();
+      if (f.current->node_no == before) break;
+      if (ComparePrefix(key, *f.current) != 0) {
+        FindNextRec();
+        break;
+      }
+    }
+    if (slot == 1 && !s.internal) {
+      GoRecord(f.current->rec_no);
+      CheckTableError();
+      while (!RecordVisible()) {
+        int32_t before = f.current->node_no;
+        FindNextRec();
+        if (f.current->node_no == before || ComparePrefix(key, *f.current) != 0) {
+          s.found = false;
+          break;
+        }
+        GoRecord(f.current->rec_no);
+        CheckTableError();
+      }
+      SaveKeys();
+    }
+  } else {
+    LoadNode(slot, s.soft_seek ? candidate : start_no);
+  }
+  if (!s.found && !s.internal) PlaceAtEnd();
+}
+
+namespace {
+
+int32_t FindEdge(bool first) {
+  IndexState& s = State();
+  IndexFile* fp = SlotFile(s.nav_order);
+  if (!fp)
+    Fail(221,
+         first ? "Index not open. [GoTop/FindFirstRec]" : "Index not open. [GoBottom/FindLastRec]");
+  IndexFile& f = *fp;
+  {
+    ModeScope modes;
+    s.soft_seek = true;
+    s.internal = true;
+    // The transformation of FindKey turns the 0xFF text of a DESCENDING index into
+    // 0x00, so the search always heads for the smallest (largest) stored key.
+    bool low = first != f.descending;
+    FindKey(std::string(f.key_length, low ? '\x00' : '\xFF'));
+  }
+  f.bof = f.header.first_rec == 0;
+  f.eof = f.header.last_rec == 0;
+  return f.current->rec_no;
+}
+
+}  // namespace
+
+int32_t FindFirstRec() {
+  return FindEdge(true);
+}
+int32_t FindLastRec() {
+  return FindEdge(false);
+}
+
+int32_t FindNextRec() {
+  const int slot = State().nav_order;
+  IndexFile& f = SlotRef(slot);
+  if (RecCount() == 0) {
+    f.eof = f.bof = true;
+    return f.current->rec_no;
+  }
+  if (f.current->node_no == -1) {  // past the end already
+    f.eof = true;
+    return f.current->rec_no;
+  }
+  f.eof = f.current->rec_no == f.header.last_rec;
+  f.bof = false;
+  if (f.eof) return f.current->rec_no;
+  const IndexNode start = *f.current;
+  StepGuard guard(f);
+  if (start.right != 0) {
+    LoadChild(slot, start.right, start.node_no);
+    while (f.current->left != 0) {
+      guard.Step();
+      LoadChild(slot, f.current->left, f.current->node_no);
+    }
+    if (CompareKeys(f.current->Key(), start.Key()) < 0) Corrupted(f);
+    return f.current->rec_no;
+  }
+  if (start.parent != 0) {
+    for (;;) {
+      guard.Step();
+      int32_t child = f.current->node_no;
+      LoadParent(slot, f.current->parent, child);
+      if (CompareKeys(start.Key(), f.current->Key()) < 0) return f.current->rec_no;
+      if (f.current->parent == 0) break;
+    }
+    LoadNode(slot, start.node_no);
+  }
+  return f.current->rec_no;
+}
+
+int32_t FindPrevRec() {
+  const int slot = State().nav_order;
+  IndexFile& f = SlotRef(slot);
+  if (RecCount() == 0) {
+    f.eof = f.bof = true;
+    return f.current->rec_no;
+  }
+  f.bof = f.current->rec_no == f.header.first_rec;
+  f.eof = false;
+  if (f.bof) return f.current->rec_no;
+  const IndexNode start = *f.current;
+  StepGuard guard(f);
+  if (start.left != 0) {
+    LoadChild(slot, start.left, start.node_no);
+    while (f.current->right != 0) {
+      guard.Step();
+      LoadChild(slot, f.current->right, f.current->node_no);
+    }
+    if (CompareKeys(f.current->Key(), start.Key()) > 0) Corrupted(f);
+    return f.current->rec_no;
+  }
+  if (start.node_no == -1) {
+    LoadNode(slot, start.parent);
+    return f.current->rec_no;
+  }
+  if (start.parent != 0) {
+    for (;;) {
+      guard.Step();
+      int32_t child = f.current->node_no;
+      LoadParent(slot, f.current->parent, child);
+      if (CompareKeys(start.Key(), f.current->Key()) >= 0) return f.current->rec_no;
+      if (f.current->parent == 0) break;
+    }
+    LoadNode(slot, start.node_no);
+  }
+  return f.current->rec_no;
+}
+
+void SyncIndex() {
+  IndexFile* fp = SlotFile(1);
+  if (!fp) return;
+  IndexFile& f = *fp;
+  ModeScope modes;
+  State().nav_order = 1;
+  int32_t rec = RecNo();
+  if (rec > RecCount()) {
+    FindLastRec();
+    f.eof = true;
+    UseEndNode(f.current->node_no);
+    return;
+  }
+  if (rec <= 0) {
+    f.bof = f.eof = true;
+    UseEndNode(0);
+    return;
+  }
+  std::string key = CheckedKey(f, " [GO]");
+  State().internal = true;
+  {
+    PlainKeyScope plain(f);
+    FindKey(key);
+  }
+  if (!State().found) Fail(212, "Key: \"" + Trimmed(key) + "\" not in index: " + f.name + ". [GO]");
+  while (std::memcmp(f.current->key, key.data(), f.key_length) == 0 && f.current->rec_no != rec) {
+    int32_t before = f.current->node_no;
+    FindNextRec();
+    if (f.current->node_no == before) break;
+  }
+  if (std::memcmp(f.current->key, key.data(), f.key_length) != 0 || f.current->rec_no != rec)
+    Fail(212, "Record with key: \"" + Trimmed(key) + "\" not in index: " + f.name + ". [GO]");
+}
+
+void PlaceAtEnd() {
+  if (State().internal) return;
+  IndexFile* fp = SlotFile(1);
+  if (!fp) return;
+  GoRecord(RecCount() + 1);
+  CheckTableError();
+  ModeScope modes;
+  State().nav_order = 1;
+  FindLastRec();
+  fp->eof = true;
+  UseEndNode(fp->current->node_no);
+}
+
+}  // namespace qv::idx

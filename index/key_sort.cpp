@@ -1,0 +1,216 @@
+// The paged key sort (see key_sort.h).
+#include "index/key_sort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "index/recovery.h"
+
+namespace qv::idx {
+
+namespace {
+
+uint32_t g_cap = kSortMemoryCap;
+
+constexpr uint32_t kSlotBytes = 65536;
+constexpr uint32_t kMaxPage = 65520;
+constexpr int kMinSlots = 3;
+// Pairs of the quicksort's explicit stack. Pushing the larger part keeps the depth
+// below log2 of the entry count, so 64 pairs hold any table a 32-bit count allows.
+constexpr int kSortStackDepth = 64;
+
+const char* const kSortTag = "  [Index_On/MakeIndex]";
+
+}  // namespace
+
+uint32_t SortMemoryCap() {
+  return g_cap;
+}
+void SetSortMemoryCap(uint32_t bytes) {
+  g_cap = bytes == 0 ? kSortMemoryCap : bytes;
+}
+
+KeySort::KeySort(int key_length, std::string index_name)
+    : key_length_(key_length),
+      index_name_(std::move(index_name)),
+      entry_size_(static_cast<uint32_t>(key_length) + 7) {
+  // No free-memory probe exists here: the budget is the cap itself.
+  const uint32_t budget = SortMemoryCap();
+  int slot_count = std::max<int>(kMinSlots, static_cast<int>(budget / kSlotBytes) + 1);
+  uint32_t units = (budget / 128) / slot_count;
+  if (units > 20) units -= units % 4;
+  page_size_ = units * 128;
+  while (page_size_ > kMaxPage) page_size_ -= 4 * 128;
+  per_page_ = page_size_ / entry_size_;
+  if (per_page_ == 0) Fail(217, std::string("Insufficient memory to sort keys:") + kSortTag);
+  slots_.resize(slot_count);
+  for (int i = 0; i < slot_count; ++i) {
+    slots_[i].data.assign(page_size_, 0);
+    slots_[i].page = i;
+  }
+  slot_of_page_.assign(slot_count, 0);
+  for (int i = 0; i < slot_count; ++i) slot_of_page_[i] = i;
+}
+
+KeySort::~KeySort() {
+  if (work_file_ != dos::kNoHandle) {
+    dos::Close(work_file_);
+    dos::Delete(kSortWorkFile);
+  }
+}
+
+void KeySort::SortPageFailure(int code) const {
+  Fail(code, std::string("Error reading sort page.") + kSortTag);
+}
+
+void KeySort::WritePage(Slot& slot) {
+  if (int e = dos::Seek(work_file_, static_cast<uint32_t>(slot.page * page_size_)))
+    SortPageFailure(e);
+  uint32_t written = 0;
+  int e = dos::Write(work_file_, slot.data.data(), page_size_, written);
+  if (e == 0 && written < page_size_) e = 101;
+  if (e != 0) Fail(e, std::string("Write error - disk full.") + kSortTag);
+  slot.changed = false;
+}
+
+void KeySort::CreateWorkFile() {
+  if (int e = dos::Create(kSortWorkFile, work_file_)) {
+    work_file_ = dos::kNoHandle;
+    Fail(e, std::string("Failure sorting keys.") + kSortTag);
+  }
+  work_file_used_ = true;
+  // Placeholder pages up to the last slot's page; the real ones stay in memory.
+  std::vector<uint8_t> blank(page_size_, 0);
+  for (size_t p = 0; p + 1 < slots_.size(); ++p) {
+    uint32_t written = 0;
+    int e = dos::Write(work_file_, blank.data(), page_size_, written);
+    if (e == 0 && written < page_size_) e = 101;
+    if (e != 0) Fail(e, std::string("Write error - disk full.") + kSortTag);
+    slots_[p].changed = true;
+  }
+}
+
+void KeySort::Append(int32_t rec_no, const char* key) {
+  const int64_t page = count_ / per_page_;
+  const int64_t pos = count_ % per_page_;
+  const int64_t slot_count = static_cast<int64_t>(slots_.size());
+  Slot* slot;
+  if (page < slot_count) {
+    slot = &slots_[page];
+  } else {
+    slot = &slots_.back();
+    if (pos == 0) {
+      if (page == slot_count) CreateWorkFile();
+      WritePage(*slot);
+      slot_of_page_[slot->page] = -1;
+      slot->page = page;
+      if (static_cast<int64_t>(slot_of_page_.size()) <= page) slot_of_page_.resize(page + 1, -1);
+      slot_of_page_[page] = slot_count - 1;
+    }
+  }
+  uint8_t* e = slot->data.data() + pos * entry_size_;
+  uint32_t u = static_cast<uint32_t>(rec_no);
+  for (int i = 0; i < 4; ++i) e[i] = static_cast<uint8_t>(u >> (8 * i));
+  std::memcpy(e + 4, key, key_length_);
+  e[4 + key_length_] = static_cast<uint8_t>(u >> 8);
+  e[5 + key_length_] = static_cast<uint8_t>(u);
+  ++count_;
+}
+
+void KeySort::MakeResident(int64_t page, int64_t keep1, int64_t keep2) {
+  if (slot_of_page_[page] >= 0) return;
+  size_t victim = 0;
+  while (victim < slots_.size() && (slots_[victim].page == keep1 || slots_[victim].page == keep2))
+    ++victim;
+  if (victim == slots_.size())
+    Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+  Slot& v = slots_[victim];
+  if (v.changed) WritePage(v);
+  if (v.page >= 0) slot_of_page_[v.page] = -1;
+  if (int e = dos::Seek(work_file_, static_cast<uint32_t>(page * page_size_))) SortPageFailure(e);
+  uint32_t got = 0;
+  if (int e = dos::Read(work_file_, v.data.data(), page_size_, got)) SortPageFailure(e);
+  if (got < page_size_) SortPageFailure(213);
+  v.page = page;
+  v.changed = false;
+  slot_of_page_[page] = static_cast<int>(victim);
+}
+
+uint8_t* KeySort::Access(int64_t s, int64_t keep1, int64_t keep2) {
+  const int64_t page = s / per_page_;
+  MakeResident(page, keep1, keep2);
+  return slots_[slot_of_page_[page]].data.data() + (s % per_page_) * entry_size_;
+}
+
+int KeySort::Compare(const uint8_t* a, const uint8_t* b) const {
+  return std::memcmp(a + 4, b + 4, key_length_ + 2);
+}
+
+void KeySort::Sort() {
+  if (count_ < 2) return;
+  for (auto& slot : slots_) slot.changed = true;
+  std::vector<uint8_t> pivot(entry_size_), swap(entry_size_);
+  struct Range {
+    int64_t left, right;
+  };
+  Range stack[kSortStackDepth];
+  int depth = 0;
+  stack[depth++] = {0, count_ - 1};
+  while (depth > 0) {
+    Range r = stack[--depth];
+    int64_t l = r.left, rt = r.right;
+    while (l < rt) {
+      int64_t i = l, j = rt;
+      std::memcpy(pivot.data(), Access((l + rt) >> 1, -1, -1), entry_size_);
+      do {
+        while (Compare(Access(i, PageOf(j), -1), pivot.data()) < 0) ++i;
+        while (Compare(pivot.data(), Access(j, PageOf(i), -1)) < 0) --j;
+        if (i <= j) {
+          if (i != j) {
+            uint8_t* a = Access(i, PageOf(j), -1);
+            uint8_t* b = Access(j, PageOf(i), -1);
+            std::memcpy(swap.data(), a, entry_size_);
+            std::memcpy(a, b, entry_size_);
+            std::memcpy(b, swap.data(), entry_size_);
+            slots_[slot_of_page_[PageOf(i)]].changed = true;
+            slots_[slot_of_page_[PageOf(j)]].changed = true;
+          }
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - l < rt - i) {
+        if (i < rt) {
+          if (depth == kSortStackDepth)
+            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+          stack[depth++] = {i, rt};
+        }
+        rt = j;
+      } else {
+        if (l < j) {
+          if (depth == kSortStackDepth)
+            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+          stack[depth++] = {l, j};
+        }
+        l = i;
+      }
+    }
+  }
+}
+
+int32_t KeySort::RecNo(int64_t s) {
+  if (s < 0) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
+  if (s > count_ - 1) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
+  const uint8_t* e = Access(s, PageOf(count_ - 1), -1);
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(e[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+const char* KeySort::Key(int64_t s) {
+  if (s < 0) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
+  if (s > count_ - 1) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
+  return reinterpret_cast<const char*>(Access(s, PageOf(count_ - 1), -1)) + 4;
+}
+
+}  // namespace qv::idx

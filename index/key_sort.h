@@ -1,0 +1,86 @@
+// The paged key sort behind Index_On.
+//
+// A sort entry is the record number followed by the key and the record number's
+// second-lowest and lowest bytes, so that equal keys sort by record number:
+//
+//   OFFSET  SIZE  MEANING
+//   0       4     record number (little-endian)
+//   4       KL    key
+//   4+KL    2     record number bytes 1 and 0 (high first): the tie-break
+//
+// Entries are packed into pages; a handful of page slots live in memory, up to the sort
+// memory cap. When the entries do not fit, the pages beyond the slots go to the work
+// file "843~~567.$$$" in the current directory: page p at byte p * page size. A page
+// needed that no slot holds replaces the lowest-numbered slot whose page is not in use
+// by the other operands, written back first when changed. The sort is an iterative
+// quicksort on a small explicit stack (the larger part pushed, the smaller looped on).
+//
+// Failures throw IndexFailure: 217 when not even one entry fits a page, I/O codes with
+// "Failure sorting keys.  [Index_On/MakeIndex]" (work file creation), "Error reading
+// sort page.  [Index_On/MakeIndex]" (positioning and reads; 213 for a short read) and
+// "Write error - disk full.  [Index_On/MakeIndex]". The destructor closes and deletes
+// the work file, whatever happened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace qv::idx {
+
+// The one limit of the sort's memory (bytes of page slots), 9 * 65,536.
+constexpr uint32_t kSortMemoryCap = 589824;
+constexpr const char* kSortWorkFile = "843~~567.$$$";
+
+// The cap in force: kSortMemoryCap unless a test lowered it.
+uint32_t SortMemoryCap();
+// For tests: a lower cap to force paging; 0 puts kSortMemoryCap back.
+void SetSortMemoryCap(uint32_t bytes);
+
+class KeySort {
+ public:
+  KeySort(int key_length, std::string index_name);
+  ~KeySort();
+  KeySort(const KeySort&) = delete;
+  KeySort& operator=(const KeySort&) = delete;
+
+  void Append(int32_t rec_no, const char* key);
+  void Sort();
+  // Entry s (0-based) after the sort: its record number and key (key_length bytes).
+  int32_t RecNo(int64_t s);
+  const char* Key(int64_t s);
+  int64_t Count() const { return count_; }
+  bool UsedWorkFile() const { return work_file_ != dos::kNoHandle || work_file_used_; }
+  uint32_t PageSize() const { return page_size_; }
+  int SlotCount() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  struct Slot {
+    std::vector<uint8_t> data;
+    int64_t page = -1;
+    bool changed = false;
+  };
+  uint8_t* Access(int64_t s, int64_t keep1, int64_t keep2);
+  int64_t PageOf(int64_t s) const { return s / per_page_; }
+  void MakeResident(int64_t page, int64_t keep1, int64_t keep2);
+  void WritePage(Slot& slot);
+  void CreateWorkFile();
+  [[noreturn]] void SortPageFailure(int code) const;
+  int Compare(const uint8_t* a, const uint8_t* b) const;
+
+  int key_length_;
+  std::string index_name_;
+  uint32_t entry_size_;
+  uint32_t page_size_ = 0;
+  int64_t per_page_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<int> slot_of_page_;  // -1 when not resident
+  int64_t count_ = 0;
+  dos::Handle work_file_ = dos::kNoHandle;
+  bool work_file_used_ = false;
+};
+
+}  // namespace qv::idx
