@@ -14,6 +14,7 @@
 #include "screen/screen_output.h"
 #include "screen/text_helpers.h"
 #include "screen/window_stack.h"
+#include "table/fields.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
 
