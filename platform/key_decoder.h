@@ -1,0 +1,88 @@
+// The terminal key decoder: a push parser that turns the bytes a terminal sends into
+// PC keyboard events (character and scan code, as the BIOS gives them), mouse events
+// and resize reports.
+//
+// Pure: it is fed bytes with the time they arrived and hands out decoded events; the
+// terminal backend does the reading. A sequence that is not complete waits for more
+// bytes; when kEscDelayMs pass without them (Expire), a lone Esc becomes the Esc key
+// and a truncated sequence is dropped. Bytes that form no known sequence are dropped
+// without an event; nothing the terminal sends can make the parser fail or grow
+// without bound.
+//
+// What it understands (xterm-compatible terminals): control characters and printable
+// ASCII with their US-layout scan codes; Esc + key as Alt + key; CSI and SS3 cursor,
+// editing and function keys with the CSI modifier forms (";2" Shift, ";3" Alt, ";5"
+// Ctrl ...); the Linux console's F1-F5; typed UTF-8, turned into its code page 437
+// byte (a character the code page lacks gives a kRefused event, for the error beep);
+// bracketed paste (CSI 200~ ... CSI 201~), whose text arrives as typed keys; SGR
+// mouse reports (CSI < b;x;y M/m) and the classic CSI M form; the wheel as Up/Down
+// keys; the window size report CSI 8;rows;cols t.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace qv::term {
+
+// Shift-flag bits of the modifiers a terminal reported with a key.
+constexpr uint8_t kModShift = 0x02;  // left Shift: terminals do not tell which
+constexpr uint8_t kModCtrl = 0x04;
+constexpr uint8_t kModAlt = 0x08;
+
+struct InputEvent {
+  enum Kind : uint8_t { kKey, kMouse, kResize, kRefused };
+  Kind kind = kKey;
+  uint8_t ch = 0;        // key: character, 0 for an extended key
+  uint8_t scan = 0;      // key: scan code
+  uint8_t mods = 0;      // key: kMod* bits held with it
+  uint8_t buttons = 0;   // mouse: bit 0 left, 1 right, 2 middle held after the event
+  int col = 0, row = 0;  // mouse: 0-based cell; resize: columns and rows
+};
+
+class KeyDecoder {
+ public:
+  static constexpr int kEscDelayMs = 50;
+  static constexpr size_t kMaxSequence = 64;  // longer sequences are garbage
+  static constexpr size_t kMaxQueued = 4096;  // events beyond are dropped
+
+  // Adds bytes that arrived at now_ms and decodes what is complete.
+  void Feed(const void* data, size_t n, int64_t now_ms);
+  // Completes or drops a sequence that has waited kEscDelayMs.
+  void Expire(int64_t now_ms);
+  // When Expire has work to do (-1: nothing is waiting).
+  int64_t Deadline() const;
+  // Takes the oldest decoded event.
+  bool Next(InputEvent& ev);
+  bool InPaste() const { return paste_; }
+  // Forgets buffered bytes, events, the paste state and the mouse buttons.
+  void Reset();
+
+ private:
+  void Parse(bool flush);
+  size_t ParseEscape(bool flush);
+  size_t ParseCsi(bool flush);
+  size_t ParseSs3(bool flush);
+  size_t ParseUtf8(size_t at, bool flush, bool typed);
+  size_t ParsePaste(bool flush);
+  void Key(uint8_t ch, uint8_t scan, uint8_t mods = 0);
+  void NamedKey(int k, uint8_t mods);
+  void Refused();
+  void Push(const InputEvent& ev);
+  void Mouse(int b, int x, int y, bool release);
+
+  std::string buf_;
+  int64_t since_ = 0;  // when the bytes left in buf_ started waiting
+  std::deque<InputEvent> out_;
+  bool paste_ = false;
+  bool paste_cr_ = false;
+  bool discard_ =
+      false;  // inside an over-long sequence  // the last pasted byte was CR (CR LF is one Enter)
+  uint8_t buttons_ = 0;
+};
+
+// Scan code of a printable ASCII character on the US layout (0 when none).
+uint8_t ScanCodeOf(uint8_t ch);
+
+}  // namespace qv::term

@@ -1,0 +1,15 @@
+# The renderer checked against a terminal emulator library: built only when libvterm
+# is installed (tools/install-deps.sh installs it).
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(VTERM IMPORTED_TARGET vterm)
+endif()
+if(VTERM_FOUND)
+  file(GLOB _vterm_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/vterm/*.cpp)
+  add_executable(platform_vterm_tests ${_vterm_src})
+  target_link_libraries(platform_vterm_tests PRIVATE qv_platform qv_testsupport PkgConfig::VTERM
+                        GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(platform_vterm_tests DISCOVERY_TIMEOUT 60)
+else()
+  message(STATUS "libvterm not found: the renderer's emulator check is not built")
+endif()
