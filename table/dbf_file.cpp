@@ -177,11 +177,11 @@ void OpenDbf(DbfTable& t, const std::string& name) {
       return RefuseOpen(t, 210, not_table + " The field list has no end mark inside the header.");
     }
     if (head[pos] == 0x0D) break;
-    if (pos + step > limit) {
-      return RefuseOpen(t, 210, not_table + " A field descriptor reaches past the header.");
-    }
     if (fields.size() == kMaxFields) {
       return RefuseOpen(t, 210, not_table + " It has more than 128 fields.");
+    }
+    if (pos + step > limit) {
+      return RefuseOpen(t, 210, not_table + " A field descriptor reaches past the header.");
     }
     const uint8_t* d = &head[pos];
     FieldDescriptor f;

@@ -67,7 +67,17 @@ int FormatReal(double v, int decimals, char* out, int cap) {
   if (v == 0) v = 0;                        // no "-0.00"
   auto r = std::to_chars(out, out + cap, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return cap + 1;
-  return static_cast<int>(r.ptr - out);
+  int n = static_cast<int>(r.ptr - out);
+  // A negative number that rounds to zero is written as zero.
+  if (n > 0 && out[0] == '-') {
+    bool zero = true;
+    for (int i = 1; i < n && zero; ++i) zero = out[i] == '0' || out[i] == '.';
+    if (zero) {
+      std::memmove(out, out + 1, static_cast<size_t>(n - 1));
+      --n;
+    }
+  }
+  return n;
 }
 
 int FormatInt(int32_t v, char* out, int cap) {

@@ -1,0 +1,335 @@
+#include "table/dbf_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_dir.h"
+#include "tests/support/table_test.h"
+#include "tests/table/dbf_maker.h"
+
+namespace qv {
+namespace {
+
+using test::DbfSpec;
+using test::ReadFileBytes;
+using test::TableTest;
+using test::WriteDbf;
+using test::WriteFileBytes;
+
+const DbfSpec kTwoFields{{{"NAME", 'C', 5}, {"QTY", 'N', 3}},
+                         {" ALPHA  1", "*BETA   2", " GAMMA  3"}};
+
+class DbfFileTest : public TableTest {
+ protected:
+  std::string Full(const std::string& name) { return dos::FullPath(name); }
+  uint8_t Byte(const std::string& bytes, size_t i) { return static_cast<uint8_t>(bytes.at(i)); }
+};
+
+TEST_F(DbfFileTest, OpensAndReadsRecords) {
+  WriteDbf("T.DBF", kTwoFields);
+  DbfTable t;
+  OpenDbf(t, "T");
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(t.file_name, "T.DBF");
+  EXPECT_EQ(t.record_count, 3);
+  EXPECT_EQ(t.header_length, 32 + 64 + 1);
+  EXPECT_EQ(t.record_length, 9);
+  ASSERT_EQ(t.field_count, 2);
+  EXPECT_EQ(t.fields[1].name, "QTY");
+  EXPECT_EQ(t.fields[1].offset, 6);
+  EXPECT_EQ(t.last_update, "12/31/95");
+  EXPECT_EQ(t.current_record, 1);
+  EXPECT_FALSE(t.at_eof || t.at_bof);
+  EXPECT_FALSE(t.has_memo);
+  GetDbfRecord(t, 2);
+  EXPECT_EQ(std::string(t.raw_record.begin(), t.raw_record.end()), "*BETA   2");
+  EXPECT_EQ(t.current_record, 2);
+  CloseDbf(t);
+  EXPECT_EQ(t.state, UpdateState::kClosed);
+}
+
+TEST_F(DbfFileTest, EmptyTableHasNoRecordToRead) {
+  WriteDbf("E.DBF", {kTwoFields.fields, {}});
+  DbfTable t;
+  OpenDbf(t, "E.DBF");
+  EXPECT_EQ(t.current_record, 0);
+  EXPECT_TRUE(t.at_eof && t.at_bof);
+  NonFatalErrors quiet;
+  GetDbfRecord(t, 1);
+  EXPECT_EQ(ErrorCode(), 212);
+  EXPECT_EQ(ErrorText(), "Invalid record number = 1 (E.DBF)  [GetDbfRecord]");
+  CloseDbf(t);
+}
+
+TEST_F(DbfFileTest, AppendToEmptyTableWritesCountDateAndEndMark) {
+  const std::string before = WriteDbf("E.DBF", {kTwoFields.fields, {}, 0x03, 95, 1, 2, false});
+  DbfTable t;
+  OpenDbf(t, "E.DBF");
+  const std::string rec = " DELTA 42";
+  std::copy(rec.begin(), rec.end(), t.raw_record.begin());
+  AppendDbfRecord(t);
+  EXPECT_EQ(t.record_count, 1);
+  EXPECT_EQ(t.current_record, 1);
+  EXPECT_EQ(t.state, UpdateState::kAppended);
+  CloseDbf(t);
+  const std::string after = ReadFileBytes("E.DBF");
+  ASSERT_EQ(after.size(), before.size() + 9 + 1);
+  EXPECT_EQ(Byte(after, 0), 0x03);
+  // Headless clock: 2026-12-20.
+  EXPECT_EQ(Byte(after, 1), 126);
+  EXPECT_EQ(Byte(after, 2), 12);
+  EXPECT_EQ(Byte(after, 3), 20);
+  EXPECT_EQ(after.substr(4, 4), std::string("\x01\x00\x00\x00", 4));
+  EXPECT_EQ(after.substr(8, before.size() - 8), before.substr(8));
+  EXPECT_EQ(after.substr(97, 9), rec);
+  EXPECT_EQ(Byte(after, 106), 0x1A);
+}
+
+TEST_F(DbfFileTest, ReadOnlySessionLeavesTheFileUntouched) {
+  const std::string before = WriteDbf("T.DBF", kTwoFields);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  for (int n = 1; n <= 3; ++n) GetDbfRecord(t, n);
+  CommitDbf(t);
+  CloseDbf(t);
+  EXPECT_EQ(ReadFileBytes("T.DBF"), before);
+}
+
+TEST_F(DbfFileTest, RewriteUpdatesHeaderButWritesNoEndMark) {
+  DbfSpec spec = kTwoFields;
+  spec.eof_mark = false;
+  const std::string before = WriteDbf("T.DBF", spec);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  GetDbfRecord(t, 3);
+  t.raw_record[1] = 'Z';
+  PutDbfRecord(t, 3);
+  EXPECT_EQ(t.state, UpdateState::kChanged);
+  CloseDbf(t);
+  const std::string after = ReadFileBytes("T.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(Byte(after, 1), 126);
+  EXPECT_EQ(after.substr(4, 4), std::string("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(after.substr(97 + 18, 9), " ZAMMA  3");
+}
+
+TEST_F(DbfFileTest, DeleteFlagWritesOneByte) {
+  WriteDbf("T.DBF", kTwoFields);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  GetDbfRecord(t, 1);
+  t.raw_record[0] = '*';
+  t.raw_record[1] = 'X';  // not written: only the flag goes to the file
+  PutDbfDeleteFlag(t, 1);
+  CloseDbf(t);
+  EXPECT_EQ(ReadFileBytes("T.DBF").substr(97, 9), "*ALPHA  1");
+}
+
+TEST_F(DbfFileTest, AutoFlushCommitsEachAppendAtOnce) {
+  WriteDbf("T.DBF", kTwoFields);
+  SetAutoFlush(true);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  AppendDbfRecord(t);
+  const std::string on_disk = ReadFileBytes("T.DBF");
+  EXPECT_EQ(on_disk.substr(4, 4), std::string("\x04\x00\x00\x00", 4));
+  EXPECT_EQ(Byte(on_disk, 97 + 36), 0x1A);
+  EXPECT_EQ(t.state, UpdateState::kClean);
+  CloseDbf(t);
+}
+
+TEST_F(DbfFileTest, LastUpdateShowsTheYearBytesLastTwoDigits) {
+  DbfSpec spec = kTwoFields;
+  spec.year = 126;
+  spec.month = 1;
+  spec.day = 9;
+  WriteDbf("T.DBF", spec);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  EXPECT_EQ(t.last_update, "01/09/26");
+  EXPECT_EQ(LastUpdateFullYear(t), 2026);
+  CloseDbf(t);
+}
+
+TEST_F(DbfFileTest, ShortRecordIsAnUnexpectedEnd) {
+  std::string bytes = test::DbfBytes(kTwoFields);
+  bytes.resize(97 + 9 + 4);  // record 2 is cut short
+  WriteFileBytes("T.DBF", bytes);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  NonFatalErrors quiet;
+  GetDbfRecord(t, 2);
+  EXPECT_EQ(ErrorCode(), 213);
+  EXPECT_EQ(ErrorText(), "File:  T.DBF  [GetDbfRecord]");
+  EXPECT_EQ(t.current_record, 1);
+  CloseDbf(t);
+}
+
+int g_progress_calls = 0;
+
+TEST_F(DbfFileTest, ReadProgressHookRunsBeforeEveryRead) {
+  WriteDbf("T.DBF", kTwoFields);
+  g_progress_calls = 0;
+  SetReadProgressHook([] { ++g_progress_calls; });
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  GetDbfRecord(t, 1);
+  GetDbfRecord(t, 3);
+  SetReadProgressHook(nullptr);
+  GetDbfRecord(t, 2);
+  EXPECT_EQ(g_progress_calls, 2);
+  CloseDbf(t);
+}
+
+// Damaged or foreign files: each is refused with a clear error and leaves nothing open.
+TEST_F(DbfFileTest, DamagedHeadersAreRefused) {
+  auto set16 = [](std::string& b, size_t at, int v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  const std::string good = test::DbfBytes(kTwoFields);
+  struct Case {
+    const char* what;
+    std::function<std::string()> bytes;
+    int code;
+    const char* text_start;
+  } cases[] = {
+      {"foreign version", [&] { std::string b = good; b[0] = 0x30; return b; }, 210,
+       "B.DBF is not a dBASE database."},
+      {"bad type", [&] { std::string b = good; b[32 + 32 + 11] = 'B'; return b; }, 211,
+       "Field: QTY [B] in B.DBF is not a valid field type."},
+      {"65 bytes", [&] { return good.substr(0, 65); }, 213, "Error reading B.DBF"},
+      {"header past file", [&] { std::string b = good; set16(b, 8, 4000); return b; }, 210,
+       "B.DBF is not a dBASE database. The header length"},
+      {"record length 1", [&] { std::string b = good; set16(b, 10, 1); return b; }, 210,
+       "B.DBF is not a dBASE database. The record length"},
+      {"field past record", [&] { std::string b = good; set16(b, 10, 7); return b; }, 210,
+       "B.DBF is not a dBASE database. Field QTY reaches past"},
+      {"descriptor past header",
+       [&] { std::string b = good; b[96] = 'X'; set16(b, 8, 97); return b; }, 210,
+       "B.DBF is not a dBASE database. A field descriptor reaches past the header."},
+      {"no end of fields", [&] { std::string b = good; set16(b, 8, 96); return b; }, 210,
+       "B.DBF is not a dBASE database. The field list has no end mark"},
+      {"huge count", [&] { std::string b = good; b[7] = '\xFF'; return b; }, 210,
+       "B.DBF is not a dBASE database. The record count"},
+      {"129 fields",
+       [&] {
+         DbfSpec s;
+         for (int i = 0; i < 129; ++i) s.fields.push_back({"F" + std::to_string(i), 'C', 1});
+         std::string b = test::DbfBytes(s);
+         set16(b, 8, 4129);  // a header length that fits the header read
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. It has more than 128 fields."},
+      {"header longer than any table's",
+       [&] {
+         DbfSpec s;
+         for (int i = 0; i < 129; ++i) s.fields.push_back({"F" + std::to_string(i), 'C', 1});
+         return test::DbfBytes(s);
+       },
+       210, "B.DBF is not a dBASE database. The header length 4161 reaches past"},
+  };
+  NonFatalErrors quiet;
+  for (const Case& c : cases) {
+    WriteFileBytes("B.DBF", c.bytes());
+    DbfTable t;
+    OpenDbf(t, "B.DBF");
+    EXPECT_EQ(ErrorCode(), c.code) << c.what;
+    EXPECT_EQ(ErrorText().rfind(c.text_start, 0), 0u) << c.what << ": " << ErrorText();
+    EXPECT_EQ(t.file, dos::kNoHandle) << c.what;
+    EXPECT_FALSE(t.IsOpen()) << c.what;
+  }
+  DbfTable t;
+  OpenDbf(t, "MISSING");
+  EXPECT_EQ(ErrorCode(), 2);
+  EXPECT_EQ(ErrorText(), "Failure to open MISSING.DBF [OpenDbf]");
+}
+
+TEST_F(DbfFileTest, OlderLayoutIsReadAndUpdatedInPlace) {
+  // Version 2: count at 1-2, month/day/year at 3-5, record length at 6-7, 16-byte
+  // descriptors from 8, fixed header length 521.
+  std::string b(521, '\0');
+  b[0] = 0x02;
+  b[1] = 2;
+  b[3] = 7;
+  b[4] = 4;
+  b[5] = 84;
+  b[6] = 6;
+  std::string d(16, '\0');
+  d.replace(0, 4, "CODE");
+  d[11] = 'C';
+  d[12] = 5;
+  b.replace(8, 16, d);
+  b[24] = 0x0D;
+  b += " AAAAA BBBBB";
+  WriteFileBytes("OLD.DBF", b);
+  DbfTable t;
+  OpenDbf(t, "OLD.DBF");
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(t.header_length, 521);
+  EXPECT_EQ(t.record_count, 2);
+  EXPECT_EQ(t.last_update, "07/04/84");
+  ASSERT_EQ(t.field_count, 1);
+  EXPECT_EQ(t.fields[0].name, "CODE");
+  EXPECT_EQ(t.fields[0].length, 5);
+  GetDbfRecord(t, 2);
+  EXPECT_EQ(std::string(t.raw_record.begin(), t.raw_record.end()), " BBBBB");
+  AppendDbfRecord(t);
+  CloseDbf(t);
+  const std::string after = ReadFileBytes("OLD.DBF");
+  EXPECT_EQ(Byte(after, 1), 3);
+  EXPECT_EQ(Byte(after, 3), 12);
+  EXPECT_EQ(Byte(after, 4), 20);
+  EXPECT_EQ(Byte(after, 5), 126);
+  EXPECT_EQ(after.substr(521 + 12, 6), " BBBBB");
+  EXPECT_EQ(Byte(after, 521 + 18), 0x1A);
+}
+
+// A file system whose writes come up short (a full disk).
+class FullDisk : public dos::FileSystem {
+ public:
+  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
+    return P().Open(n, m, h);
+  }
+  int Create(const std::string& n, dos::Handle& h) override { return P().Create(n, h); }
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
+    return P().Read(h, b, n, got);
+  }
+  int Write(dos::Handle, const void*, uint32_t, uint32_t& written) override {
+    written = 0;
+    return 0;
+  }
+  int Seek(dos::Handle h, uint32_t pos) override { return P().Seek(h, pos); }
+  int Tell(dos::Handle h, uint32_t& pos) override { return P().Tell(h, pos); }
+  int Size(dos::Handle h, uint32_t& s) override { return P().Size(h, s); }
+  int Truncate(dos::Handle h) override { return P().Truncate(h); }
+  int Commit(dos::Handle h) override { return P().Commit(h); }
+  int Close(dos::Handle h) override { return P().Close(h); }
+  int Delete(const std::string& n) override { return P().Delete(n); }
+  int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
+
+ private:
+  static dos::FileSystem& P() { return dos::PosixFiles(); }
+};
+
+TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
+  const std::string before = WriteDbf("T.DBF", kTwoFields);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  FullDisk full;
+  dos::SetFileSystem(&full);
+  {
+    NonFatalErrors quiet;
+    AppendDbfRecord(t);
+    EXPECT_EQ(ErrorCode(), 101);
+    EXPECT_EQ(ErrorText(), "File:  T.DBF [Replace/Append/PutDbfRecord]");
+  }
+  EXPECT_EQ(t.record_count, 3);
+  EXPECT_EQ(t.current_record, 1);
+  dos::SetFileSystem(nullptr);
+  CloseDbf(t);
+  const std::string after = ReadFileBytes("T.DBF");
+  EXPECT_EQ(after.substr(4, 4), std::string("\x03\x00\x00\x00", 4));
+}
+
+}  // namespace
+}  // namespace qv

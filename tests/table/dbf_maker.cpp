@@ -1,0 +1,50 @@
+#include "tests/table/dbf_maker.h"
+
+#include "tests/support/temp_dir.h"
+
+namespace qv::test {
+
+int RecordLength(const DbfSpec& spec) {
+  int len = 1;
+  for (const FieldSpec& f : spec.fields) len += f.length;
+  return len;
+}
+
+std::string DbfBytes(const DbfSpec& spec) {
+  const int rl = RecordLength(spec);
+  const int hl = 32 + 32 * static_cast<int>(spec.fields.size()) + 1;
+  std::string b(32, '\0');
+  b[0] = static_cast<char>(spec.version);
+  b[1] = static_cast<char>(spec.year);
+  b[2] = static_cast<char>(spec.month);
+  b[3] = static_cast<char>(spec.day);
+  const uint32_t n = static_cast<uint32_t>(spec.records.size());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(n >> (8 * i));
+  b[8] = static_cast<char>(hl & 0xFF);
+  b[9] = static_cast<char>(hl >> 8);
+  b[10] = static_cast<char>(rl & 0xFF);
+  b[11] = static_cast<char>(rl >> 8);
+  for (const FieldSpec& f : spec.fields) {
+    std::string d(32, '\0');
+    d.replace(0, f.name.size() < 11 ? f.name.size() : 11, f.name.substr(0, 11));
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    b += d;
+  }
+  b += '\x0D';
+  for (std::string r : spec.records) {
+    r.resize(static_cast<size_t>(rl), ' ');
+    b += r;
+  }
+  if (spec.eof_mark) b += '\x1A';
+  return b;
+}
+
+std::string WriteDbf(const std::string& path, const DbfSpec& spec) {
+  std::string bytes = DbfBytes(spec);
+  WriteFileBytes(path, bytes);
+  return bytes;
+}
+
+}  // namespace qv::test

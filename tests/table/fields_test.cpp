@@ -1,0 +1,260 @@
+#include "table/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <variant>
+
+#include "table/work_areas.h"
+#include "tests/support/table_test.h"
+#include "tests/table/dbf_maker.h"
+
+namespace qv {
+namespace {
+
+using test::TableTest;
+
+// A one-field table in memory (no file): the conversions need only the descriptors.
+DbfTable OneField(char type, int len, int dec = 0) {
+  DbfTable t;
+  t.fields.push_back({"F", type, static_cast<uint8_t>(len), static_cast<uint8_t>(dec), 1});
+  t.field_count = 1;
+  t.record_length = static_cast<uint16_t>(1 + len);
+  t.raw_record.assign(t.record_length, ' ');
+  return t;
+}
+
+using Value = std::variant<std::string, int32_t, double, bool>;
+
+Value SlotValue(const DbfTable& t, const uint8_t* slot) {
+  const FieldDescriptor& f = t.fields[0];
+  switch (f.type) {
+    case 'C':
+      return SlotText(slot, f.length);
+    case 'D':
+      return SlotText(slot, f.length + 2);
+    case 'L':
+      return slot[0] != 0;
+    default:
+      if (NativeSlotSize(f) == 8) {
+        double d;
+        std::memcpy(&d, slot, 8);
+        return d;
+      }
+      int32_t i;
+      std::memcpy(&i, slot, 4);
+      return i;
+  }
+}
+
+void SetSlot(const DbfTable& t, uint8_t* slot, const Value& v) {
+  const FieldDescriptor& f = t.fields[0];
+  if (auto s = std::get_if<std::string>(&v)) {
+    SetSlotText(slot, f.type == 'D' ? f.length + 2 : f.length, *s);
+  } else if (auto i = std::get_if<int32_t>(&v)) {
+    std::memcpy(slot, i, 4);
+  } else if (auto d = std::get_if<double>(&v)) {
+    std::memcpy(slot, d, 8);
+  } else {
+    slot[0] = std::get<bool>(v) ? 1 : 0;
+  }
+}
+
+struct Setting {
+  int country = 1;
+  bool century = false;
+  int current_century = 2000;
+};
+
+void Apply(const Setting& s) {
+  SetCountry(CountryFor(s.country));
+  s.century ? CenturyOn() : CenturyOff();
+  SetCurrentCentury(s.current_century);
+}
+
+class FieldsTest : public TableTest {};
+
+TEST_F(FieldsTest, RawRecordToBuffer) {
+  struct Case {
+    char type;
+    int len, dec;
+    std::string raw;
+    Value value;
+    Setting setting{};
+  } cases[] = {
+      {'C', 10, 0, "ABC       ", std::string("ABC       ")},
+      {'D', 8, 0, "19951231", std::string("12/31/95")},
+      {'D', 8, 0, "19951231", std::string("12/31/1995"), {1, true}},
+      {'D', 8, 0, "19951231", std::string("31/12/95"), {44}},
+      {'D', 8, 0, "19951231", std::string("31-12-95"), {39}},
+      {'D', 8, 0, "19951231", std::string("31.12.1995"), {49, true}},
+      {'D', 8, 0, "        ", std::string("  /  /  ")},
+      {'D', 8, 0, "        ", std::string("  /  /    "), {44, true}},
+      {'D', 8, 0, "        ", std::string("  -  -  "), {39}},
+      {'D', 8, 0, "        ", std::string("  .  .    "), {2, true}},
+      {'N', 5, 0, "   42", int32_t{42}},
+      {'N', 5, 0, "  -7 ", int32_t{-7}},
+      {'N', 5, 0, "     ", int32_t{0}},
+      {'N', 5, 0, "12abc", int32_t{12}},
+      {'N', 5, 0, "abc  ", int32_t{0}},
+      {'N', 12, 0, " 99999999999", int32_t{2147483647}},
+      {'N', 8, 2, "   3.14 ", 3.14},
+      {'N', 8, 2, "        ", 0.0},
+      {'F', 6, 1, "  -1.5", -1.5},
+      {'L', 1, 0, "T", true},
+      {'L', 1, 0, "t", true},
+      {'L', 1, 0, "Y", true},
+      {'L', 1, 0, "y", true},
+      {'L', 1, 0, "F", false},
+      {'L', 1, 0, "?", false},
+      {'M', 10, 0, "        17", int32_t{17}},
+      {'M', 10, 0, "          ", int32_t{0}},
+  };
+  for (const Case& c : cases) {
+    Apply(c.setting);
+    DbfTable t = OneField(c.type, c.len, c.dec);
+    std::copy(c.raw.begin(), c.raw.end(), t.raw_record.begin() + 1);
+    t.raw_record[0] = '*';
+    std::vector<uint8_t> buf(static_cast<size_t>(NativeRecordSize(t)), 0xEE);
+    ReadNative(t, buf.data());
+    EXPECT_EQ(buf[0], 1) << c.raw;
+    EXPECT_EQ(SlotValue(t, buf.data() + 1), c.value) << c.type << " [" << c.raw << "]";
+  }
+}
+
+TEST_F(FieldsTest, BufferToRawRecord) {
+  struct Case {
+    char type;
+    int len, dec;
+    Value value;
+    std::string raw;
+    Setting setting{};
+  } cases[] = {
+      {'C', 10, 0, std::string("ABC"), "ABC       "},
+      {'C', 3, 0, std::string("ABC"), "ABC"},
+      {'D', 8, 0, std::string("12/31/95"), "19951231", {1, false, 1900}},
+      {'D', 8, 0, std::string("12/31/95"), "20951231", {1, false, 2000}},
+      {'D', 8, 0, std::string("31/12/1995"), "19951231", {44, true}},
+      {'D', 8, 0, std::string("31.12.95"), "20951231", {49}},
+      {'D', 8, 0, std::string(""), "        "},
+      {'D', 8, 0, std::string("  .  .  "), "        "},
+      {'D', 8, 0, std::string("  /  /    "), "        ", {1, true}},
+      {'D', 8, 0, std::string("  -  -  "), "        ", {39}},
+      {'N', 5, 0, int32_t{42}, "   42"},
+      {'N', 5, 0, int32_t{-1234}, "-1234"},
+      {'N', 5, 0, int32_t{123456}, "*****"},
+      {'N', 5, 0, int32_t{-12345}, "*****"},
+      {'N', 8, 2, 3.14159, "    3.14"},
+      {'N', 8, 2, 12345.678, "12345.68"},
+      {'N', 8, 2, 123456.7, "********"},
+      {'N', 8, 2, -0.001, "    0.00"},
+      {'F', 6, 1, -1.5, "  -1.5"},
+      {'L', 1, 0, true, "T"},
+      {'L', 1, 0, false, "F"},
+      {'M', 10, 0, int32_t{17}, "        17"},
+      {'M', 10, 0, int32_t{0}, "          "},  // no memo: blanks, as other readers expect
+  };
+  for (const Case& c : cases) {
+    Apply(c.setting);
+    DbfTable t = OneField(c.type, c.len, c.dec);
+    std::vector<uint8_t> buf(static_cast<size_t>(NativeRecordSize(t)), 0);
+    SetSlot(t, buf.data() + 1, c.value);
+    WriteNative(t, buf.data());
+    EXPECT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()), c.raw)
+        << c.type << c.len;
+    EXPECT_EQ(t.raw_record[0], ' ');
+  }
+}
+
+TEST_F(FieldsTest, LengthByteBeyondTheSlotIsCutToTheField) {
+  DbfTable t = OneField('C', 3);
+  uint8_t buf[5] = {0, 200, 'X', 'Y', 'Z'};
+  WriteNative(t, buf);
+  EXPECT_EQ(std::string(t.raw_record.begin(), t.raw_record.end()), " XYZ");
+}
+
+class OpenFieldsTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    test::WriteDbf("ALL.DBF", {{{"TITLE", 'C', 4},
+                                {"BOUGHT", 'D', 8},
+                                {"QTY", 'N', 3},
+                                {"COST", 'N', 7, 2},
+                                {"OK", 'L', 1},
+                                {"NOTES", 'M', 10}},
+                               {" ABCD19951231  7   9.50T        12"}});
+    USE("all");
+    ASSERT_EQ(ErrorCode(), 0);
+  }
+};
+
+TEST_F(OpenFieldsTest, DescribesTheFieldsOfTheCurrentTable) {
+  EXPECT_EQ(FieldCount(), 6);
+  EXPECT_EQ(Field(2), "BOUGHT");
+  EXPECT_EQ(FieldNo("title "), 1);
+  EXPECT_EQ(FieldNo("cost"), 4);
+  EXPECT_EQ(FieldNo("PRICE"), 0);
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(FieldType(3), 'N');
+  EXPECT_EQ(FieldLen(2), 8);
+  CenturyOn();
+  EXPECT_EQ(FieldLen(2), 10);
+  EXPECT_EQ(FieldDec(4), 2);
+  uint8_t* base = CurrentArea()->buffer;
+  EXPECT_EQ(FieldAddress(0), base);
+  EXPECT_EQ(FieldAddress(2), base + 1 + 5);
+  EXPECT_EQ(FieldAddress(6), base + 1 + 5 + 11 + 4 + 8 + 1);
+  EXPECT_EQ(NativeRecordSize(CurrentArea()->table), 34);
+}
+
+TEST_F(OpenFieldsTest, InvalidFieldNumbersRaise220) {
+  struct Case {
+    std::function<void()> call;
+    const char* text;
+  } cases[] = {
+      {[] { EXPECT_EQ(FieldType(0), ' '); }, "Invalid field number. [FieldType(0)]"},
+      {[] { EXPECT_EQ(FieldLen(7), 0); }, "Invalid field number. [FieldLen(7)]"},
+      {[] { EXPECT_EQ(FieldDec(9), 0); }, "Invalid field number. [FieldDec(9)]"},
+      {[] { EXPECT_EQ(Field(0), ""); }, "Invalid field number. [Field(0)]"},
+      {[] { EXPECT_EQ(FieldAddress(7), nullptr); }, "Invalid field number. [FieldAddress(7)]"},
+  };
+  {
+    NonFatalErrors quiet;
+    for (const Case& c : cases) {
+      c.call();
+      EXPECT_EQ(ErrorCode(), 220);
+      EXPECT_EQ(ErrorText(), c.text);
+    }
+  }
+  EXPECT_THROW(FieldType(0), ProgramEnded);
+}
+
+TEST_F(OpenFieldsTest, FieldTextShowsValuesInTheCountrysWay) {
+  EXPECT_EQ(FieldText(1), "ABCD");
+  EXPECT_EQ(FieldText(2), "12/31/95");
+  EXPECT_EQ(FieldText(3), "  7");
+  EXPECT_EQ(FieldText(4), "   9.50");
+  EXPECT_EQ(FieldText(5), "Y");
+  EXPECT_EQ(FieldText(6), "MEMO");
+  EXPECT_FALSE(Deleted());
+  SetCountry(CountryFor(49));
+  EXPECT_EQ(FieldText(4), "   9,50");
+  EXPECT_EQ(FieldText(5), "J");
+  ClearRecord();
+  EXPECT_EQ(FieldText(1), "    ");
+  EXPECT_EQ(FieldText(2), "  .  .  ");
+  EXPECT_EQ(FieldText(3), "  0");
+  EXPECT_EQ(FieldText(5), "N");
+  EXPECT_EQ(FieldText(6), "memo");
+}
+
+TEST_F(FieldsTest, NoTableMeansError215) {
+  NonFatalErrors quiet;
+  EXPECT_EQ(FieldCount(), 0);
+  EXPECT_EQ(ErrorCode(), 215);
+  EXPECT_EQ(ErrorText(), "No database in use [FieldCount()]  WorkArea = 1");
+}
+
+}  // namespace
+}  // namespace qv
