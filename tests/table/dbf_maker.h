@@ -1,35 +1,3 @@
-// Builds table files byte by byte for the table engine's tests, independently of the
-// engine's own writer.
+// The byte-level table builder moved to tests/support so every layer's tests can use it.
 #pragma once
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
-namespace qv::test {
-
-struct FieldSpec {
-  std::string name;
-  char type;
-  int length;
-  int decimals = 0;
-};
-
-struct DbfSpec {
-  std::vector<FieldSpec> fields;
-  // Each record's field bytes, flag first (" " or "*"), padded or cut to the record
-  // length.
-  std::vector<std::string> records;
-  uint8_t version = 0x03;
-  uint8_t year = 95, month = 12, day = 31;  // year - 1900
-  bool eof_mark = true;
-};
-
-// The bytes of a table file in the usual layout (header length 32 + 32n + 1).
-std::string DbfBytes(const DbfSpec& spec);
-// The record length of the spec (1 + field lengths).
-int RecordLength(const DbfSpec& spec);
-// Writes the table and returns its bytes.
-std::string WriteDbf(const std::string& path, const DbfSpec& spec);
-
-}  // namespace qv::test
+#include "tests/support/dbf_maker.h"

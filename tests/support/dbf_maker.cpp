@@ -1,4 +1,4 @@
-#include "tests/table/dbf_maker.h"
+#include "tests/support/dbf_maker.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +24,7 @@ std::string DbfBytes(const DbfSpec& spec) {
   b[9] = static_cast<char>(hl >> 8);
   b[10] = static_cast<char>(rl & 0xFF);
   b[11] = static_cast<char>(rl >> 8);
+  b[29] = static_cast<char>(spec.language_driver);
   for (const FieldSpec& f : spec.fields) {
     std::string d(32, '\0');
     d.replace(0, f.name.size() < 11 ? f.name.size() : 11, f.name.substr(0, 11));
