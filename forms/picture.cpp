@@ -127,7 +127,8 @@ std::string Compose(const DateLayout& l, const std::string& y, const std::string
 bool IsPlaceholder(uint8_t t) { return t != 0 && std::strchr("!#9ALXYax", t) != nullptr; }
 
 bool IsLiteralAt(const GetEntry& g, int i) {
-  if (g.function_code == 'M' || !g.has_template) return false;
+  // A memo's "template" is the editor's option text, not a template.
+  if (g.function_code == 'M' || !g.has_template || g.type == kGetMemo) return false;
   if (i < 0 || i >= static_cast<int>(g.tmpl.size())) return false;
   return !IsPlaceholder(static_cast<uint8_t>(g.tmpl[static_cast<size_t>(i)]));
 }
