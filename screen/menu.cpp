@@ -62,7 +62,9 @@ std::vector<Item> VerticalItems(int x1, int y1, int x2, int y2) {
     uint8_t hot = UpCaseChar(ref.ch);
     int different = 0;
     uint8_t marked = 0;
-    for (int c = first + 1; c <= x2; ++c) {
+    // The rectangle's last column takes no part in the search: a two-column row of
+    // two differently coloured characters keeps its first one.
+    for (int c = first + 1; c < x2; ++c) {
       pc::Cell cell = si::GetCell(c, r);
       if (IsItemChar(cell.ch) && cell.attr != ref.attr) {
         ++different;

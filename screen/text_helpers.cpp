@@ -213,6 +213,10 @@ std::string RealToStr(double value, int width, int decimals) {
   if (decimals > 20) decimals = 20;
   if (width > kMaxText) width = kMaxText;
   if (width < 0) width = 0;
+  // Halves round away from zero, as a person reading the figure expects.
+  double scale = std::pow(10.0, decimals);
+  if (std::isfinite(value) && std::fabs(value * scale) < 1e15)
+    value = std::round(value * scale) / scale;
   char buf[400];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
   std::string s = buf;

@@ -1,0 +1,183 @@
+#include "screen/input_events.h"
+
+#include "platform/console.h"
+#include "table/errors.h"
+#include "tests/support/screen_test.h"
+
+namespace qv {
+namespace {
+
+using test::ScreenTest;
+
+class InputEventsTest : public ScreenTest {
+ protected:
+  static InputEvent Next() {
+    InputEvent ev;
+    ReadEvent(ev);
+    return ev;
+  }
+  // Regions of a small dialog: items 1 and 2 on row 5, the whole box on rows 4-6.
+  static void Dialog() {
+    PushMouse();
+    AddMouseRegion(kMaskItem, 1, 10, 5, 14, 5);
+    AddMouseRegion(kMaskItem, 2, 16, 5, 20, 5);
+    AddMouseRegion(kMaskRightRelease, kRegionBox, 8, 4, 22, 6);
+    ActivateMouse();
+  }
+};
+
+TEST_F(InputEventsTest, ClicksArriveWithTheRegionAndItsButtonBits) {
+  Dialog();
+  headless::PushClick(12, 5);
+  headless::PushClick(18, 5, 1);  // right button: only the release on the box answers
+  headless::PushClick(40, 20);    // outside every region: dropped
+  headless::PushKey('k', 0x25);
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.kind, EventKind::kMouse);
+  EXPECT_EQ(ev.id, 1);
+  EXPECT_EQ(ev.buttons, kLeftPressed);
+  EXPECT_EQ(ev.col, 12);
+  EXPECT_EQ(ev.row, 5);
+  ev = Next();
+  EXPECT_EQ(ev.id, 1);
+  EXPECT_EQ(ev.buttons, kLeftReleased);
+  EXPECT_FALSE(ev.double_click);
+  ev = Next();
+  EXPECT_EQ(ev.id, kRegionBox);
+  EXPECT_EQ(ev.buttons, kRightReleased);
+  ev = Next();
+  EXPECT_EQ(ev.kind, EventKind::kKey);
+  EXPECT_EQ(ev.ch, 'k');
+  EXPECT_EQ(ev.scan, 0x25);
+}
+
+TEST_F(InputEventsTest, ReleaseInARegionWithoutReleaseBitsIsNoEvent) {
+  PushMouse();
+  AddMouseRegion(kMaskScroll, 7, 1, 1, 80, 25);
+  ActivateMouse();
+  headless::PushClick(5, 5);
+  headless::PushKey('x');
+  EXPECT_EQ(Next().buttons, kLeftPressed);
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.kind, EventKind::kKey);
+  EXPECT_EQ(ev.ch, 'x');
+}
+
+TEST_F(InputEventsTest, DoubleClickWithinTheIntervalInTheSameRegion) {
+  struct Case {
+    uint32_t gap;
+    bool double_click;
+  };
+  for (Case c : {Case{0, true}, Case{5, true}, Case{6, false}, Case{30, false}}) {
+    Dialog();
+    headless::PushClick(12, 5);
+    headless::PushAction([gap = c.gap] { headless::AdvanceTicks(gap); });
+    headless::PushClick(13, 5);
+    EXPECT_FALSE(Next().double_click);
+    EXPECT_FALSE(Next().double_click);
+    EXPECT_FALSE(Next().double_click);  // a press is never a double click
+    EXPECT_EQ(Next().double_click, c.double_click) << "gap " << c.gap;
+    PopMouse();
+  }
+  // A release in another region is no double click.
+  Dialog();
+  headless::PushClick(12, 5);
+  headless::PushClick(18, 5);
+  Next(), Next(), Next();
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.id, 2);
+  EXPECT_FALSE(ev.double_click);
+}
+
+TEST_F(InputEventsTest, LeftHandedSwapsTheButtons) {
+  SetLeftHanded(true);
+  Dialog();
+  headless::PushClick(12, 5, 0);  // the physical left button acts as the right one
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.id, kRegionBox);
+  EXPECT_EQ(ev.buttons, kRightReleased);
+}
+
+TEST_F(InputEventsTest, PopMouseGivesBackTheRegionsBelow) {
+  Dialog();
+  PushMouse();  // a message box over the dialog
+  AddMouseRegion(kMaskAnyRelease, 99, 30, 10, 50, 12);
+  ActivateMouse();
+  headless::PushClick(12, 5);  // the dialog's item does not answer now
+  headless::PushClick(40, 11);
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.id, 99);
+  PopMouse();
+  headless::PushClick(12, 5);
+  headless::PushClick(40, 11);  // gone with the box
+  EXPECT_EQ(Next().id, 1);
+  EXPECT_EQ(Next().id, 1);
+  headless::PushKey(13);
+  EXPECT_EQ(Next().kind, EventKind::kKey);
+  EXPECT_EQ(MouseStackDepth(), 1);
+
+  PopMouse();
+  NonFatalErrors nonfatal;
+  PopMouse();
+  EXPECT_EQ(ErrorCode(), 218);
+  EXPECT_EQ(ErrorText(), "Empty mouse stack [PopMouse]");
+}
+
+TEST_F(InputEventsTest, RegionsAreRelativeToTheTextWindow) {
+  con::Window(11, 6, 80, 25);
+  PushMouse();
+  AddMouseRegion(kMaskItem, 3, 1, 1, 5, 1);
+  ActivateMouse();
+  headless::PushClick(12, 6);
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.id, 3);
+  EXPECT_EQ(ev.col, 12);
+  EXPECT_EQ(ev.row, 6);
+  EXPECT_EQ(ev.win_col, 2);
+  EXPECT_EQ(ev.win_row, 1);
+}
+
+TEST_F(InputEventsTest, WithoutAMouseOnlyKeysAreEvents) {
+  Reinstall({25, true, false});
+  EXPECT_FALSE(MouseInUse());
+  Dialog();
+  EXPECT_FALSE(MouseActive());
+  headless::PushKey('q');
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.kind, EventKind::kKey);
+  EXPECT_EQ(ev.ch, 'q');
+  PopMouse();  // balanced pushes and pops still work
+  EXPECT_EQ(MouseStackDepth(), 0);
+}
+
+TEST_F(InputEventsTest, NextKeyDeliversExtendedKeysInTwoParts) {
+  headless::PushExtended(0x3B);   // F1
+  headless::PushKey(0xE0, 0x48);  // the grey Up key
+  headless::PushKey('a', 0x1E);
+  EXPECT_TRUE(KeyReady());
+  EXPECT_EQ(NextKey(), 0);
+  EXPECT_TRUE(KeyReady());  // the second half is waiting
+  EXPECT_EQ(NextKey(), 0x3B);
+  EXPECT_EQ(NextKey(), 0);
+  EXPECT_EQ(NextKey(), 0x48);
+  EXPECT_TRUE(KeyReady());
+  EXPECT_EQ(NextKey(), 'a');
+  EXPECT_EQ(LastKeyChar(), 'a');
+  EXPECT_EQ(LastKeyScan(), 0x1E);
+  EXPECT_FALSE(KeyReady());
+  EXPECT_THROW(NextKey(), headless::InputExhausted);  // waits, and the script is over
+}
+
+TEST_F(InputEventsTest, ExtendedKeyEventsCarryTheScanCode) {
+  headless::PushKey(0xE0, 0x50);
+  headless::PushExtended(0x44);
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.ch, 0);
+  EXPECT_EQ(ev.scan, 0x50);
+  ev = Next();
+  EXPECT_EQ(ev.ch, 0);
+  EXPECT_EQ(ev.scan, 0x44);
+}
+
+}  // namespace
+}  // namespace qv
