@@ -1,0 +1,281 @@
+#include "app/entry_forms.h"
+
+#include <gtest/gtest.h>
+
+#include "app/catalogue_records.h"
+#include "app/catalogue_state.h"
+#include "app/record_screen.h"
+#include "forms/read_gets.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+#include "tests/support/app_test.h"
+
+namespace qv::test {
+namespace {
+
+constexpr uint8_t kCtrlW = 23, kCtrlY = 25;
+
+class EntryFormTest : public CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    WriteStandardCatalogue();
+    Start();
+  }
+  static void Run(uint8_t area) {
+    Select(area);
+    RecordScreen();
+  }
+  static void Downs(int n) {
+    for (int i = 0; i < n; ++i) Ext(kScanDown);
+  }
+  static std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  // The records of a table as the file holds them, read without the engine.
+  static std::vector<std::vector<std::string>> Rows(const char* file) {
+    return ReadTableRows(file);
+  }
+};
+
+TEST_F(EntryFormTest, TitlesFormHelpLineOfEachField) {
+  const char* help[] = {
+      "Enter the TITLE of the software program",
+      "Enter a disk number or other ID of your choice",
+      "Enter a description of the program",
+      "Enter a 2 character category code, or press F9 to select from a list.",
+      "Enter the version of the program",
+      "Enter the date the program was purchased  (year is 4 digits)",
+      "Enter the date the program was received   (year is 4 digits)",
+      "Enter the term of technical support    ( how many days, months, etc.)",
+      "How many did you buy?",
+      "How much did you pay for the program?       Press F9 to choose from a list.",
+      "Enter the serial number of the program or user ID number",
+      "Enter a N for NEW or U for UPGRADE",
+      "Press <SPACE> to select disk size",
+      "Where did you buy the program?",
+      "Enter C for Commercial, S for Shareware, P for Public Domain, F for Freeware",
+      "Press <SPACE> to select YES or NO",
+      "Enter the name of the writer or publisher of the program or press F9",
+      "Press Ctrl-Home to edit comments for this program"};
+  Type("E");
+  for (int i = 0; i < 18; ++i) {
+    Then([i, &help] {
+      EXPECT_EQ(CurrentGet(), i + 1);
+      EXPECT_EQ(Text(1, 25, 76), PadTo(help[i], 76)) << i;
+    });
+    if (i < 17) Ext(kScanDown);
+  }
+  Esc();
+  Esc();
+  Run(kTitleArea);
+}
+
+TEST_F(EntryFormTest, TitlesFormShowsLabelsAndTheCategoryDescription) {
+  Then([] {
+    EXPECT_EQ(Text(6, 7, 19), "Category........:AC");
+    EXPECT_EQ(Text(28, 7, 10), "Accounting");
+    EXPECT_EQ(Text(6, 16, 22), "Disk Size.......:BOTH ");
+    EXPECT_EQ(Text(6, 21, 17), "Comments........:");
+  });
+  Esc();
+  Run(kTitleArea);
+}
+
+TEST_F(EntryFormTest, UnknownCategoryBeepsOpensTheListAndKeepsTheField) {
+  const std::string before = ReadFileBytes("PRGLIB.DBF");
+  Type("E");
+  Downs(3);
+  int beeps = 0;
+  Then([&] { beeps = headless::BeepCount(); });
+  Type("ZZ");  // fills the field: leaving it runs the look-up
+  Then([&] {
+    EXPECT_GT(headless::BeepCount(), beeps);
+    EXPECT_EQ(Text(1, 25, 24), "    Not found in list...");
+    EXPECT_EQ(Attr(5, 25), 0x74);
+    EXPECT_TRUE(ScreenHas("Codes"));
+    EXPECT_TRUE(ScreenHas(" AC  Accounting"));
+  });
+  Esc();  // no code chosen
+  Then([] { EXPECT_TRUE(ScreenHas("Add a new category now?")); });
+  Type("N");
+  Then([] { EXPECT_EQ(CurrentGet(), 4); });
+  Esc();
+  Esc();
+  Run(kTitleArea);
+  EXPECT_EQ(ReadFileBytes("PRGLIB.DBF"), before);
+}
+
+TEST_F(EntryFormTest, EmptyCategoryAndCompanyFieldsNeedNoLookUp) {
+  Type("E");
+  Downs(3);
+  Type("  ");  // blank code: accepted, on to Version
+  Then([] { EXPECT_EQ(CurrentGet(), 5); });
+  Downs(9);  // Vendor
+  Key(kCtrlY);
+  Enter();
+  Then([] { EXPECT_EQ(CurrentGet(), 15); });
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  Select(kTitleArea);
+  GoTop();
+  EXPECT_EQ(Catalogue().title.code.Str(), "  ");
+  EXPECT_EQ(Trim(Catalogue().title.vendor.Str()), "");
+}
+
+TEST_F(EntryFormTest, VendorTypedInLowerCaseIsFound) {
+  Type("E");
+  Downs(13);
+  Key(kCtrlY);
+  Type("bright meadow systems");
+  Enter();
+  Then([] {
+    EXPECT_EQ(CurrentGet(), 15);
+    EXPECT_FALSE(ScreenHas("Not found in list..."));
+  });
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  auto rows = Rows("PRGLIB.DBF");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(Trim(rows[4][14]), "bright meadow systems");  // Abacus Books, record 5
+}
+
+TEST_F(EntryFormTest, F9OnCostDoesNothing) {
+  Type("E");
+  Downs(9);
+  Ext(kScanF9);
+  Then([] {
+    EXPECT_EQ(CurrentGet(), 10);
+    EXPECT_FALSE(ScreenHas("Codes"));
+    EXPECT_FALSE(ScreenHas("Companies"));
+  });
+  Esc();
+  Esc();
+  Run(kTitleArea);
+}
+
+TEST_F(EntryFormTest, AddTitleWithNewCategoryFromTheList) {
+  Type("A");
+  Type("Zephyr Draw");
+  Enter();
+  Downs(2);
+  Ext(kScanF9);
+  Then([] { EXPECT_TRUE(ScreenHas("Codes")); });
+  Esc();
+  Type("Y");
+  Then([] { EXPECT_TRUE(ScreenHas("Add Category")); });
+  Type("nw");  // upper-cased by the template; fills the field
+  Type("Newcomers");
+  Enter();  // past the last field: the category is added
+  Then([] {
+    EXPECT_EQ(CurrentGet(), 4);
+    EXPECT_EQ(Text(23, 7, 2), "NW");
+  });
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  auto categories = Rows("CATEGORY.DBF");
+  ASSERT_EQ(categories.size(), 5u);
+  EXPECT_EQ(categories[4][1], "NW");
+  EXPECT_EQ(Trim(categories[4][2]), "Newcomers");
+  auto titles = Rows("PRGLIB.DBF");
+  ASSERT_EQ(titles.size(), 6u);
+  EXPECT_EQ(Trim(titles[5][1]), "Zephyr Draw");
+  EXPECT_EQ(titles[5][4], "NW");
+}
+
+TEST_F(EntryFormTest, DuplicateCategoryFromTheListIsRefused) {
+  Type("E");
+  Downs(3);
+  Ext(kScanF9);
+  Esc();
+  Type("Y");
+  Type("ac");
+  Then([] { EXPECT_TRUE(ScreenHas("Cannot add duplicate Category Code...")); });
+  Key(' ');
+  Then([] { EXPECT_EQ(CurrentGet(), 1); });  // still in the code of the small form
+  Esc();   // abandons the new category
+  Esc();   // and the title
+  Esc();
+  Run(kTitleArea);
+  EXPECT_EQ(Rows("CATEGORY.DBF").size(), 4u);
+}
+
+TEST_F(EntryFormTest, DuplicateCategoryAndCompanyRefusedInTheirForms) {
+  struct Case {
+    uint8_t area;
+    const char* typed;
+    const char* message;
+    const char* file;
+    size_t count;
+  } cases[] = {
+      {kCategoryArea, "db", "Cannot add duplicate Category Code...", "CATEGORY.DBF", 4},
+      {kPublisherArea, "westbrook mail order", "Cannot add duplicate Company.....",
+       "PUBLISH.DBF", 3},
+  };
+  for (const Case& c : cases) {
+    Type("A");
+    Type(c.typed);
+    if (c.area == kPublisherArea) Enter();
+    Then([&c] { EXPECT_TRUE(ScreenHas(c.message)) << c.message; });
+    Key(' ');
+    Esc();
+    Esc();
+    Run(c.area);
+    EXPECT_EQ(Rows(c.file).size(), c.count) << c.file;
+  }
+}
+
+TEST_F(EntryFormTest, EscInAFormChangesNothing) {
+  struct Case {
+    uint8_t area;
+    const char* file;
+    const char* mode;
+  } cases[] = {{kTitleArea, "PRGLIB.DBF", "E"},
+               {kCategoryArea, "CATEGORY.DBF", "E"},
+               {kPublisherArea, "PUBLISH.DBF", "A"}};
+  for (const Case& c : cases) {
+    const std::string before = ReadFileBytes(c.file);
+    Type(c.mode);
+    Type("Xq");
+    Esc();
+    Esc();
+    Run(c.area);
+    EXPECT_EQ(ReadFileBytes(c.file), before) << c.file;
+  }
+}
+
+TEST_F(EntryFormTest, EditChangesTheCurrentRecordOnly) {
+  Type("E");
+  Key(kCtrlY);
+  Type("Abacus Books Deluxe");
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  auto rows = Rows("PRGLIB.DBF");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(Trim(rows[4][1]), "Abacus Books Deluxe");
+  EXPECT_EQ(Trim(rows[0][1]), "Quillpoint Writer");
+}
+
+TEST_F(EntryFormTest, EditOnAnEmptyTableActsAsAdd) {
+  Restart();
+  WriteTable("CATEGORY.DBF", CategoryFields(), {});
+  Start();
+  Type("E");
+  Type("gm");
+  Type("Games");
+  Enter();
+  Esc();
+  Run(kCategoryArea);
+  auto rows = Rows("CATEGORY.DBF");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "GM");
+  EXPECT_EQ(Trim(rows[0][2]), "Games");
+}
+
+}  // namespace
+}  // namespace qv::test

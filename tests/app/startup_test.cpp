@@ -1,0 +1,172 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/catalogue_records.h"
+#include "app/catalogue_state.h"
+#include "app/catalogue_tables.h"
+#include "app/key_makers.h"
+#include "app/palette.h"
+#include "forms/get_table.h"
+#include "index/index_sets.h"
+#include "platform/exit.h"
+#include "screen/screen_output.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+#include "tests/support/app_test.h"
+
+namespace qv::test {
+namespace {
+
+class StartUpTest : public CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    WriteStandardCatalogue();
+  }
+};
+
+const char* const kIndexFiles[] = {"CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND",
+                                   "DISKID.IND",   "TPUB.IND",   "PUBLISH.IND"};
+
+TEST_F(StartUpTest, FirstStartBuildsAllSevenIndexesAndEndsInAreaThree) {
+  for (const char* f : kIndexFiles) ASSERT_EQ(ReadFileBytes(f), "") << f;
+  Start();
+  for (const char* f : kIndexFiles) EXPECT_NE(ReadFileBytes(f), "") << f;
+  EXPECT_EQ(SelectedArea(), kPublisherArea);
+  Select(kTitleArea);
+  EXPECT_EQ(CurrentOrder(), kByTitle);
+  for (uint8_t order : {kByCategory, kByVendor, kByDiskId, kByPublisher}) {
+    SET_ORDER_TO(order);
+    EXPECT_EQ(CurrentOrder(), order);
+  }
+  // Start-up ends on a cleared screen, the cursor hidden.
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_FALSE(CursorVisible());
+}
+
+TEST_F(StartUpTest, OnlyTheMissingIndexIsRebuilt) {
+  Start();
+  Restart();
+  std::remove("VENDOR.IND");
+  const std::string catsort = ReadFileBytes("CATSORT.IND");
+  const std::string prglib = ReadFileBytes("PRGLIB.IND");
+  Start();
+  EXPECT_NE(ReadFileBytes("VENDOR.IND"), "");
+  EXPECT_EQ(ReadFileBytes("CATSORT.IND"), catsort);
+  EXPECT_EQ(ReadFileBytes("PRGLIB.IND"), prglib);
+}
+
+TEST_F(StartUpTest, OpenOrBuildWritesTheBuildingText) {
+  Select(kTitleArea);
+  USE("PRGLIB", &Catalogue().title, kTitleRecordSize);
+  OpenOrBuild(VendorKeyMaker, "VENDOR", kByVendor, "Indexing by company");
+  EXPECT_TRUE(ScreenHas("Indexing by company"));
+  EXPECT_NE(ReadFileBytes("VENDOR.IND"), "");
+  // An index that opens writes nothing.
+  con::ClrScr();
+  OpenOrBuild(VendorKeyMaker, "VENDOR", kByVendor, "Indexing by company");
+  EXPECT_FALSE(ScreenHas("Indexing by company"));
+}
+
+TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
+  struct Case {
+    const char* missing;
+    const char* message;
+    const char* built_before;  // an index of a table opened before
+  } cases[] = {
+      {"CATEGORY.DBF", "Database File CATEGORY.DBF not found....", nullptr},
+      {"PRGLIB.DBF", "Database File PRGLIB.DBF not found....", "CATEGORY.IND"},
+      {"PUBLISH.DBF", "Database File PUBLISH.DBF not found....", "DISKID.IND"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    Restart();
+    WriteStandardCatalogue();
+    for (const char* f : kIndexFiles) std::remove(f);
+    std::remove(c.missing);
+    bool shown = false;
+    Then([&] {
+      shown = ScreenHas(c.message) &&
+              ScreenHas("Please restore the file before running the program");
+    });
+    Key(' ');
+    int code = -1;
+    try {
+      Start();
+    } catch (const ProgramEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shown);
+    if (c.built_before) EXPECT_NE(ReadFileBytes(c.built_before), "");
+    EXPECT_EQ(ReadFileBytes("PUBLISH.IND"), "");
+  }
+}
+
+TEST_F(StartUpTest, PaletteByDisplayAndFirstParameter) {
+  struct Case {
+    bool color;
+    const char* parameter;
+    uint8_t normal, enhanced, selected;
+    const char* left;
+  } cases[] = {
+      {true, "", 0x1F, 0x70, 0x2F, ""},      {true, "/m/", 0x07, 0x0F, 0x70, "["},
+      {true, "/M/", 0x07, 0x0F, 0x70, "["},  {true, "/X/", 0x1F, 0x70, 0x2F, ""},
+      {false, "", 0x07, 0x0F, 0x70, "["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parameter) + (c.color ? " colour" : " mono"));
+    Restart();
+    headless::Options opt;
+    opt.color = c.color;
+    headless::Install(opt);
+    Start(c.parameter);
+    EXPECT_EQ(NormalColor(), c.normal);
+    EXPECT_EQ(EnhancedColor(), c.enhanced);
+    EXPECT_EQ(SelectedColor(), c.selected);
+    EXPECT_EQ(LeftDelimiter(), c.left);
+    EXPECT_EQ(ActivePalette().monochrome, std::string(c.left) == "[");
+  }
+}
+
+TEST_F(StartUpTest, SecondParameterIsIgnored) {
+  EXPECT_FALSE(ChoosePalette(true, "").monochrome);
+  EXPECT_TRUE(ChoosePalette(true, "/m/").monochrome);
+  EXPECT_TRUE(ChoosePalette(false, "/X/").monochrome);
+}
+
+TEST_F(StartUpTest, RelationKeepsCategoryOnTheTitlesCode) {
+  WriteTable("PRGLIB.DBF", TitleFields(),
+             {TitleRow("One", "DB"), TitleRow("Two", "QQ"), TitleRow("Three", "CM")});
+  Start();
+  Select(kTitleArea);
+  GO(1);
+  EXPECT_EQ(Catalogue().category.code.Str(), "DB");
+  GO(3);
+  EXPECT_EQ(Catalogue().category.code.Str(), "CM");
+  GO(2);  // a code the category table lacks: the failed FIND leaves it past its end
+  Select(kCategoryArea);
+  EXPECT_TRUE(dEOF());
+  EXPECT_EQ(SelectedArea(), kCategoryArea);
+}
+
+TEST_F(StartUpTest, ShutdownResetsColoursClearsAndEndsWithZero) {
+  Start();
+  WriteAt(1, 1, "x");
+  int code = -1;
+  try {
+    ShutdownProgram();
+  } catch (const ProgramEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(NormalColor(), 0x07);
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_EQ(Attr(1, 1), 0x07);
+}
+
+}  // namespace
+}  // namespace qv::test
