@@ -1,0 +1,66 @@
+// Fuzz target: opening a table file and reading its records through the work-area
+// operations. Any input must end in a clean error or a clean read: no crash, no hang,
+// no access outside a buffer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_dir.h"
+#include "platform/dos_files.h"
+#include "platform/exit.h"
+#include "table/country.h"
+#include "table/errors.h"
+#include "table/fields.h"
+#include "table/navigation.h"
+#include "table/table_init.h"
+#include "table/work_areas.h"
+
+namespace {
+
+const std::string kDir = "/tmp/qv-dbf-open-fuzz";
+const std::string kFile = kDir + "/FUZZ.DBF";
+
+bool WriteInput(const uint8_t* data, size_t size) {
+  qv::dos::Handle h = qv::dos::kNoHandle;
+  if (qv::dos::Create(kFile, h) != 0) return false;
+  uint32_t written = 0;
+  qv::dos::Write(h, data, static_cast<uint32_t>(size), written);
+  qv::dos::Close(h);
+  return written == size;
+}
+
+void ReadEverything() {
+  const uint8_t fields = qv::FieldCount();
+  for (int pass = 0; pass < 2; ++pass) {
+    pass == 0 ? qv::GoTop() : qv::GoBottom();
+    for (int n = 0; n < 200 && qv::ErrorCode() == 0 && !qv::dEOF() && !qv::dBOF(); ++n) {
+      for (uint8_t f = 1; f <= fields; ++f) qv::FieldText(f);
+      qv::SKIP(pass == 0 ? 1 : -1);
+    }
+  }
+  qv::GO(qv::RecCount());
+  qv::LUpdate();
+  qv::ClearRecord();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    qv::UseThrowingTerminator();
+    qv::InitTableKit();
+    qv::dos::MakeDirectory(kDir);
+    return true;
+  }();
+  (void)ready;
+  if (size > 1 << 20 || !WriteInput(data, size)) return 0;
+  qv::NonFatalErrors quiet;
+  for (bool century : {false, true}) {
+    century ? qv::CenturyOn() : qv::CenturyOff();
+    qv::USE(kFile);
+    if (qv::ErrorCode() == 0) ReadEverything();
+    qv::ClearError();
+    qv::USE("");
+  }
+  return 0;
+}
