@@ -145,8 +145,10 @@ int32_t FindEdge(bool first) {
     s.soft_seek = true;
     s.internal = true;
     // The transformation of FindKey turns the 0xFF text of a DESCENDING index into
-    // 0x00, so the search always heads for the smallest (largest) stored key.
-    bool low = first != f.descending;
+    // 0x00, so the search always heads for the smallest (largest) stored key. SOUNDEX
+    // governs DESCENDING and keeps the first byte, so there the plain text is used.
+    bool complemented = f.descending && !f.soundex;
+    bool low = first != complemented;
     FindKey(std::string(f.key_length, low ? '\x00' : '\xFF'));
   }
   f.bof = f.header.first_rec == 0;

@@ -1,0 +1,236 @@
+// Building index files: exact layouts, paging through the work file, failures that
+// leave nothing behind.
+#include "index/index_build.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "index/index_sets.h"
+#include "index/key_sort.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "table/navigation.h"
+#include "tests/support/index_test.h"
+
+namespace qv::test {
+namespace {
+
+using Nodes = std::vector<RawNode>;
+
+struct LayoutCase {
+  const char* name;
+  std::vector<std::string> keys;
+  int32_t first, last;
+  Nodes nodes;  // node 1 first
+};
+
+class IndexBuildTest : public IndexTest {};
+
+TEST_F(IndexBuildTest, WritesTheBalancedTreeByteForByte) {
+  const std::vector<LayoutCase> cases = {
+      {"seven keys",
+       {"B", "A", "D", "C", "F", "E", "G"},
+       2,
+       7,
+       {{3, 1, 3, 2, 0, "D"},
+        {1, 2, 5, 4, 1, "B"},
+        {5, 3, 7, 6, 1, "F"},
+        {2, 4, 0, 0, 2, "A"},
+        {4, 5, 0, 0, 2, "C"},
+        {6, 6, 0, 0, 3, "E"},
+        {7, 7, 0, 0, 3, "G"}}},
+      {"four equal keys",
+       {"K", "K", "K", "K"},
+       1,
+       4,
+       {{1, 1, 2, 0, 0, "K"}, {2, 2, 3, 0, 1, "K"}, {3, 3, 4, 0, 2, "K"}, {4, 4, 0, 0, 3, "K"}}},
+      {"one record", {"Q"}, 1, 1, {{1, 1, 0, 0, 0, "Q"}}},
+      {"empty table", {}, 0, 0, {{0, 1, 0, 0, 0, std::string(1, '\0')}}},
+      {"run of equal keys beside others",
+       {"B", "A", "B", "B", "C"},
+       2,
+       5,
+       {{1, 1, 3, 2, 0, "B"},
+        {2, 2, 0, 0, 1, "A"},
+        {3, 3, 4, 0, 1, "B"},
+        {4, 4, 5, 0, 3, "B"},
+        {5, 5, 0, 0, 4, "C"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteKeys("T.DBF", c.keys);
+    USE("T");
+    ASSERT_EQ(ErrorCode(), 0);
+    Index_On(FieldKey(1), "t");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    std::string expected = HeaderBytes(c.first, c.last, 1, static_cast<int32_t>(c.keys.size()));
+    for (const auto& n : c.nodes) expected += NodeBytes(n, 1);
+    EXPECT_EQ(ReadFileBytes("T.IND"), expected);
+    USE("");
+  }
+}
+
+TEST_F(IndexBuildTest, PutsTheTableBackOnItsRecord) {
+  WriteKeys("T.DBF", {"C", "A", "B"});
+  USE("T");
+  GO(2);
+  Index_On(FieldKey(1), "T");
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(RecNo(), 2);
+}
+
+// Records every file the engine creates and deletes, passing everything through.
+class RecordingFiles : public dos::FileSystem {
+ public:
+  std::set<std::string> created, deleted;
+  int fail_create_of_work_file = 0;
+  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
+    return dos::PosixFiles().Open(n, m, h);
+  }
+  int Create(const std::string& n, dos::Handle& h) override {
+    created.insert(n);
+    if (fail_create_of_work_file && n == idx::kSortWorkFile) return fail_create_of_work_file;
+    return dos::PosixFiles().Create(n, h);
+  }
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& g) override {
+    return dos::PosixFiles().Read(h, b, n, g);
+  }
+  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
+    return dos::PosixFiles().Write(h, b, n, w);
+  }
+  int Seek(dos::Handle h, uint32_t p) override { return dos::PosixFiles().Seek(h, p); }
+  int Tell(dos::Handle h, uint32_t& p) override { return dos::PosixFiles().Tell(h, p); }
+  int Size(dos::Handle h, uint32_t& s) override { return dos::PosixFiles().Size(h, s); }
+  int Truncate(dos::Handle h) override { return dos::PosixFiles().Truncate(h); }
+  int Commit(dos::Handle h) override { return dos::PosixFiles().Commit(h); }
+  int Close(dos::Handle h) override { return dos::PosixFiles().Close(h); }
+  int Delete(const std::string& n) override {
+    deleted.insert(n);
+    return dos::PosixFiles().Delete(n);
+  }
+  int Rename(const std::string& f, const std::string& t) override {
+    return dos::PosixFiles().Rename(f, t);
+  }
+};
+
+class SortPagingTest : public IndexTest {
+ protected:
+  void TearDown() override {
+    dos::SetFileSystem(nullptr);
+    IndexTest::TearDown();
+  }
+  void WriteRandomTable(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      std::string k(6, ' ');
+      for (char& c : k) c = static_cast<char>('A' + rng() % 5);  // many equal keys
+      keys.push_back(k);
+    }
+    WriteKeys("T.DBF", keys, 6);
+  }
+  RecordingFiles files;
+};
+
+TEST_F(SortPagingTest, OverflowingSortUsesTheWorkFileAndGivesTheSameTree) {
+  WriteRandomTable(3000, 7);
+  USE("T");
+  Index_On(FieldKey(1), "MEM");
+  ASSERT_EQ(ErrorCode(), 0);
+  const std::string in_memory = ReadFileBytes("MEM.IND");
+
+  for (uint32_t cap : {4096u, 20000u}) {
+    SCOPED_TRACE(cap);
+    idx::SetSortMemoryCap(cap);
+    files.created.clear();
+    files.deleted.clear();
+    dos::SetFileSystem(&files);
+    Index_On(FieldKey(1), "PAGED");
+    dos::SetFileSystem(nullptr);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    EXPECT_TRUE(files.created.count(idx::kSortWorkFile));
+    EXPECT_TRUE(files.deleted.count(idx::kSortWorkFile));
+    EXPECT_FALSE(dos::FileExists(idx::kSortWorkFile));
+    EXPECT_EQ(ReadFileBytes("PAGED.IND"), in_memory);
+  }
+}
+
+TEST_F(SortPagingTest, InMemorySortCreatesNoWorkFile) {
+  WriteRandomTable(500, 3);
+  USE("T");
+  dos::SetFileSystem(&files);
+  Index_On(FieldKey(1), "T");
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_FALSE(files.created.count(idx::kSortWorkFile));
+}
+
+TEST_F(SortPagingTest, FailedBuildLeavesNoPartialFiles) {
+  WriteRandomTable(2000, 11);
+  USE("T");
+  FatalErrorsOff();
+  idx::SetSortMemoryCap(4096);
+  // Record 1500 yields a key of another length: the work file exists by then.
+  KeyMaker uneven = [] {
+    std::string k = FieldKey(1)();
+    return RecNo() == 1500 ? k + "X" : k;
+  };
+  dos::SetFileSystem(&files);
+  Index_On(uneven, "BAD");
+  EXPECT_EQ(ErrorCode(), 216);
+  EXPECT_TRUE(files.created.count(idx::kSortWorkFile));
+  EXPECT_FALSE(dos::FileExists(idx::kSortWorkFile));
+  EXPECT_FALSE(dos::FileExists("BAD.IND"));
+
+  files.fail_create_of_work_file = 5;
+  Index_On(FieldKey(1), "BAD");
+  EXPECT_EQ(ErrorCode(), 5);
+  EXPECT_EQ(ErrorText(), "Failure sorting keys.  [Index_On/MakeIndex]");
+  EXPECT_FALSE(dos::FileExists("BAD.IND"));
+}
+
+TEST_F(IndexBuildTest, RefusesBadRequests) {
+  WriteKeys("T.DBF", {"A", "B"});
+  WriteKeys("U.DBF", {"A"});
+  FatalErrorsOff();
+  struct Case {
+    const char* what;
+    KeyMaker key_maker;
+    std::string options;
+    int code;
+    std::string text_part;
+  };
+  KeyMaker long_key = [] { return std::string(101, 'x'); };
+  const std::vector<Case> cases = {
+      {"no file name", FieldKey(1), "   ", 220, "Index filename not specified"},
+      {"key above 100", long_key, "LONG", 220, "above 100"},
+      {"no key maker", KeyMaker(), "T", 220, "NIL KeyMaker"},
+  };
+  USE("T");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Index_On(c.key_maker, c.options);
+    EXPECT_EQ(ErrorCode(), c.code);
+    EXPECT_NE(ErrorText().find(c.text_part), std::string::npos) << ErrorText();
+  }
+  EXPECT_FALSE(dos::FileExists("LONG.IND"));
+
+  // A name open in another work area: 214, and the current area stays.
+  Index_On(FieldKey(1), "T");
+  Set_Index_To(FieldKey(1), "T", 1);
+  ASSERT_EQ(ErrorCode(), 0);
+  Select(2);
+  USE("U");
+  Index_On(FieldKey(1), "t.ind");
+  EXPECT_EQ(ErrorCode(), 214);
+  EXPECT_NE(ErrorText().find("  [MakeIndex/INDEX_ON]"), std::string::npos);
+  EXPECT_EQ(SelectedArea(), 2);
+
+  CloseArea();
+  Index_On(FieldKey(1), "V");
+  EXPECT_EQ(ErrorCode(), 215);
+}
+
+}  // namespace
+}  // namespace qv::test

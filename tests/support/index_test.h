@@ -1,0 +1,139 @@
+// The fixture of the index engine's tests: the table fixture plus InitIndex, and small
+// helpers to write a table file byte by byte, to make key makers that read a character
+// field of the record buffer, and to read an index file's records independently of
+// the engine's own decoder.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "index/index_init.h"
+#include "table/fields.h"
+#include "table/index_hooks.h"
+#include "table/work_areas.h"
+#include "tests/support/table_test.h"
+
+namespace qv::test {
+
+class IndexTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    InitIndex();
+  }
+};
+
+struct TextField {
+  std::string name;
+  int width;
+};
+
+inline void PutLE(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A table of character fields; rows[i][f] is the text of field f of record i + 1 (cut or
+// padded to the width); names in `deleted` (1-based) are marked deleted.
+inline void WriteTable(const std::string& path, const std::vector<TextField>& fields,
+                       const std::vector<std::vector<std::string>>& rows,
+                       const std::vector<int>& deleted = {}) {
+  int record_length = 1;
+  for (const auto& f : fields) record_length += f.width;
+  std::string b;
+  b.push_back(0x03);
+  b.push_back(95);
+  b.push_back(12);
+  b.push_back(31);
+  PutLE(b, static_cast<uint32_t>(rows.size()), 4);
+  PutLE(b, 32 + 32 * static_cast<uint32_t>(fields.size()) + 1, 2);
+  PutLE(b, record_length, 2);
+  b.append(20, '\0');
+  for (const auto& f : fields) {
+    std::string d(32, '\0');
+    std::memcpy(d.data(), f.name.data(), f.name.size());
+    d[11] = 'C';
+    d[16] = static_cast<char>(f.width);
+    b += d;
+  }
+  b.push_back(0x0D);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    bool del = false;
+    for (int d : deleted) del = del || d == static_cast<int>(r + 1);
+    b.push_back(del ? '*' : ' ');
+    for (size_t f = 0; f < fields.size(); ++f) {
+      std::string v = f < rows[r].size() ? rows[r][f] : "";
+      v.resize(fields[f].width, ' ');
+      b += v;
+    }
+  }
+  b.push_back(0x1A);
+  WriteFileBytes(path, b);
+}
+
+// One-field table NAME C(width) with the given texts.
+inline void WriteKeys(const std::string& path, const std::vector<std::string>& keys, int width = 1,
+                      const std::vector<int>& deleted = {}) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& k : keys) rows.push_back({k});
+  WriteTable(path, {{"NAME", width}}, rows, deleted);
+}
+
+// A key maker returning character field n of the current work area's record buffer,
+// padded to the field's width.
+inline KeyMaker FieldKey(int n) {
+  return [n]() -> std::string {
+    WorkArea* a = CurrentArea();
+    if (!a) return std::string();
+    const FieldDescriptor& f = a->table.fields[n - 1];
+    std::string v = SlotText(a->buffer + NativeOffset(a->table, n), f.length);
+    v.resize(f.length, ' ');
+    return v;
+  };
+}
+
+// A node record of an index file, read straight from its bytes.
+struct RawNode {
+  int32_t rec, node, right, left, parent;
+  std::string key;
+  bool operator==(const RawNode&) const = default;
+};
+
+inline int32_t GetLE(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+// The bytes of one node record as the file layout has them.
+inline std::string NodeBytes(const RawNode& n, int key_length) {
+  std::string b;
+  for (int32_t v : {n.rec, n.node, n.right, n.left, n.parent})
+    PutLE(b, static_cast<uint32_t>(v), 4);
+  b.push_back(static_cast<char>(key_length));
+  std::string k = n.key;
+  k.resize(key_length, '\0');
+  return b + k;
+}
+
+inline std::string HeaderBytes(int32_t first, int32_t last, int key_length, int32_t count) {
+  std::string b = "\x31\x54";
+  PutLE(b, static_cast<uint32_t>(first), 4);
+  PutLE(b, static_cast<uint32_t>(last), 4);
+  b.push_back(static_cast<char>(key_length));
+  b.append(2, '\0');
+  PutLE(b, static_cast<uint32_t>(count), 4);
+  b.append(4, '\0');
+  b.append(key_length, '\0');  // filler of record 0
+  return b;
+}
+
+inline RawNode NodeIn(const std::string& file, int n, int key_length) {
+  size_t at = static_cast<size_t>(n) * (key_length + 21);
+  return RawNode{GetLE(file, at),      GetLE(file, at + 4),  GetLE(file, at + 8),
+                 GetLE(file, at + 12), GetLE(file, at + 16), file.substr(at + 21, key_length)};
+}
+
+}  // namespace qv::test
