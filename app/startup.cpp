@@ -6,6 +6,8 @@
 #include "app/catalogue_texts.h"
 #include "app/main_menu.h"
 #include "app/palette.h"
+#include "editor/editor_init.h"
+#include "editor/editor_state.h"
 #include "forms/forms.h"
 #include "index/index_init.h"
 #include "platform/exit.h"
@@ -38,6 +40,7 @@ void InitSubsystems() {
   InitPickLists();
   InitProgressBox();
   InitMemo();
+  editor::InitEditor();
   InitCatalogueState();
   InstallCommandHooks();
 }
@@ -60,6 +63,8 @@ void StartUp(const std::string& first_parameter) {
   SetProgressBox(10, 12, 70, 14, 1, "WITHSCALE");
   ApplyPalette(ChoosePalette(IsColorDisplay(), first_parameter));
   OpenCatalogueTables();
+  editor::Ed().wrap = true;
+  editor::Ed().wrap_width = 70;
   SoftReturnsOn();
   SetMenuLockKeysAlone(true);
   ClearScreen();
