@@ -1,6 +1,6 @@
 // The backend behind pc.h: what answers the PC services.
 //
-// Exactly one backend is in force. The terminal backend (terminal.h) draws on the
+// Exactly one backend is in force. The terminal backend (terminal_backend.h) draws on the
 // controlling terminal; the headless backend (headless.h) keeps everything in memory
 // for tests. With no backend installed, the headless backend is used.
 #pragma once

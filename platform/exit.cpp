@@ -12,6 +12,7 @@ struct ExitState {
   int next_token = 1;
   Terminator terminator = nullptr;
   bool running = false;
+  int ending = -1;
 };
 
 ExitState& State() {
@@ -67,8 +68,14 @@ int ExitStatusFor(int code) {
   return code;
 }
 
+int EndingCode() {
+  return State().ending;
+}
+
 [[noreturn]] void ExitProgram(int code) {
+  State().ending = code;
   RunExitProcs();
+  State().ending = -1;
   auto t = State().terminator;
   if (t) t(code);
   std::exit(ExitStatusFor(code));

@@ -24,6 +24,10 @@ void RemoveExitProc(int token);
 // Runs the exit procedures (each at most once, newest first) and ends the program.
 [[noreturn]] void ExitProgram(int code);
 
+// The code ExitProgram is ending the program with, while its exit procedures run;
+// -1 at any other time.
+int EndingCode();
+
 // Runs the exit procedures without ending (used by tests and by a kit reset).
 void RunExitProcs();
 

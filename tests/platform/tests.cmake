@@ -13,3 +13,13 @@ if(VTERM_FOUND)
 else()
   message(STATUS "libvterm not found: the renderer's emulator check is not built")
 endif()
+
+# The terminal backend end to end, in tmux.
+add_executable(platform_term_demo ${CMAKE_CURRENT_LIST_DIR}/pty/term_demo.cpp)
+target_link_libraries(platform_term_demo PRIVATE qv_platform)
+find_program(TMUX_PROGRAM tmux)
+if(TMUX_PROGRAM)
+  add_test(NAME platform_terminal_e2e
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/pty/term_e2e.sh $<TARGET_FILE:platform_term_demo>)
+  set_tests_properties(platform_terminal_e2e PROPERTIES TIMEOUT 120)
+endif()
