@@ -336,6 +336,11 @@ void ReportRun::GroupChanges() {
       if (!prev_group_.empty()) {
         TotalLine("** Subtotal **", sub_, false);
         if (def_.group_eject) NewPage();
+      } else {
+        // Records before the first group value belong to no group: their values stay
+        // in the grand total only.
+        std::fill(sub_.begin(), sub_.end(), 0.0);
+        std::fill(subsub_.begin(), subsub_.end(), 0.0);
       }
       prev_group_ = grp;
       prev_subgroup_.clear();
@@ -349,6 +354,7 @@ void ReportRun::GroupChanges() {
   if (subgroup_field_) {
     std::string sub = GroupValue(subgroup_field_);
     if (sub != prev_subgroup_) {
+      if (prev_subgroup_.empty()) std::fill(subsub_.begin(), subsub_.end(), 0.0);
       prev_subgroup_ = sub;
       if (!sub.empty()) {
         PrintLine("");
