@@ -129,7 +129,7 @@ TEST_F(MessageBoxTest, LinesAlignAndCentre) {
   MessageBox("Send report to:;", "BUTTONS=Screen Printer File Cancel");
   // Button row " Screen   Printer   File   Cancel   " is 39 wide: L = 21, rows 9-15,
   // the line on row 10, the blank line on row 11, the buttons on row 13.
-  EXPECT_EQ(text(21, 13, 20), " Screen \xDC  Printer ");
+  EXPECT_EQ(text(21, 13, 20), " Screen \xDC  Printer  ");
   EXPECT_EQ(text(21, 12, 20), std::string(20, ' '));
   EXPECT_EQ(text(21, 11, 20), std::string(20, ' '));
   EXPECT_EQ(text(21, 10, 15), "Send report to:");
