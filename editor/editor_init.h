@@ -1,0 +1,15 @@
+// Bringing the editor up and down.
+//
+// InitEditor fills the editor state (key tables, help file name, print settings, the
+// colour set for the display, the memo window, default directory and extension, the
+// ruler), installs the screen-kit dialogs and puts RunEditor into the memo unit's
+// editor slot; ShutdownEditor empties the slot and leaves the state fresh. InitEditor
+// registers ShutdownEditor with the kit reset.
+#pragma once
+
+namespace qv::editor {
+
+void InitEditor();
+void ShutdownEditor();
+
+}  // namespace qv::editor

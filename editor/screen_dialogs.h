@@ -1,0 +1,28 @@
+// The editor's dialogs on the screen kit and the forms: MessageBox, the one-line
+// prompt built from SayGet and ReadGets on its own GET level, PickFile, the help menu's
+// PickList, DrawBox and the printer settings form. Installed by InitEditor.
+#pragma once
+
+#include "editor/editor_dialogs.h"
+
+namespace qv::editor {
+
+class ScreenDialogs : public EditorDialogs {
+ public:
+  char Message(const std::string& text, const std::string& keys) override;
+  void CloseMessage() override;
+  bool Prompt(const std::string& prompt, std::string& answer) override;
+  std::string PickFile(const std::string& mask) override;
+  int PickTopic(const std::vector<std::string>& titles, int x1, int y1, int x2, int y2,
+                uint8_t attr) override;
+  void DrawBox(int x1, int y1, int x2, int y2, uint8_t flags, const std::string& title,
+               uint8_t frame_attr) override;
+  void PrinterSettingsForm(PrintSettings& settings) override;
+  void BeginRun() override;
+  void EndRun() override;
+
+ private:
+  bool zero_based_ = false;
+};
+
+}  // namespace qv::editor
