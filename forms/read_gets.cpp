@@ -116,6 +116,7 @@ class FormRun {
   bool first_key_ = true;
   bool edited_ = false;
   bool choice_started_ = false;
+  bool kept_ = false;  // the last leave was refused: wait for a key before the next
   int choice_ = 0;
   int mouse_col_ = 0;  // window column of the click that brought us here, 0 none
   int target_get_ = 0;
@@ -659,6 +660,8 @@ int FormRun::EditField(int n) {
     if (g == nullptr) return kNextEnd;
     if (g->function_code != 'M')
       while (pos_ >= 0 && pos_ < ew_ && Literal(pos_)) ++pos_;
+    // A field whose every column is a literal would otherwise be left again at once.
+    if (kept_) pos_ = std::clamp(pos_, 0, ew_ - 1);
     Leave how = Leave::kNone;
     if (pos_ < 0) how = Leave::kBackward;
     if (pos_ >= ew_) how = Leave::kForward;
@@ -685,13 +688,14 @@ int FormRun::EditField(int n) {
         how = HandleKey(code, extended, key_before);
       }
       first_key_ = false;
+      kept_ = false;
       if (GetAt(n) == nullptr) return kNextEnd;
     }
     if (how == Leave::kNone) continue;
     if (edit.size() != static_cast<size_t>(ew_)) edit.resize(static_cast<size_t>(ew_), ' ');
     int next = FinishLeave(how);
     if (next != 0) return next;
-    // The field is kept: the cursor is on its first column.
+    kept_ = true;  // the field is kept: the cursor is on its first column
   }
 }
 

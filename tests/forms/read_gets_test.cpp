@@ -567,5 +567,16 @@ TEST_F(ReadGetsTest, OversizedValueShowsAsterisksAndIsLeftAlone) {
   EXPECT_EQ(n, 1234567);
 }
 
+TEST_F(ReadGetsTest, RefusedFieldWithoutEditableColumnsWaitsForAKey) {
+  uint16_t w = 5000;  // above the width-3 default range
+  SayGet(1, 2, "", GetVar::Word(w), kGetWord, 3);
+  PICTURE("---");  // every column a literal
+  SetRangeMessage(false);
+  PushKey(17);  // Ctrl-Q is the way out
+  ReadGets();
+  EXPECT_EQ(GetExitCode(), 1);
+  EXPECT_EQ(w, 5000);
+}
+
 }  // namespace
 }  // namespace qv::test
