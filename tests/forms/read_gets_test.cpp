@@ -570,7 +570,7 @@ TEST_F(ReadGetsTest, OversizedValueShowsAsterisksAndIsLeftAlone) {
 TEST_F(ReadGetsTest, RefusedFieldWithoutEditableColumnsWaitsForAKey) {
   uint16_t w = 5000;  // above the width-3 default range
   SayGet(1, 2, "", GetVar::Word(w), kGetWord, 3);
-  PICTURE("---");  // every column a literal
+  PICTURE("----");  // four columns show the value; every one is a literal
   SetRangeMessage(false);
   PushKey(17);  // Ctrl-Q is the way out
   ReadGets();
