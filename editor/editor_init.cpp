@@ -5,6 +5,8 @@
 #include "editor/editor_run.h"
 #include "editor/editor_state.h"
 #include "editor/screen_dialogs.h"
+#include "forms/key_procs.h"
+#include "forms/read_gets.h"
 #include "platform/kit_reset.h"
 #include "screen/screen_output.h"
 #include "table/memo.h"
@@ -56,8 +58,22 @@ void InitEditor() {
   s.own_dialogs = std::make_unique<ScreenDialogs>();
   s.dialogs = s.own_dialogs.get();
   Adopted() = qv::MemoWindow();
+  // A key procedure of the forms for a function key runs instead of the editor's
+  // command; when it sets ExitGets the run is quit.
+  s.key_procedure = [](uint8_t scan) {
+    const GetProc proc = KeyProc(scan);
+    if (!proc) return 0;
+    SetExitGets(false);
+    proc();
+    return ExitGets() ? 2 : 1;
+  };
   SetMemoEditor(EditInPlace);
   RegisterReset("editor", ShutdownEditor);
+}
+
+void SetWordWrap(bool on, int width) {
+  Ed().wrap = on;
+  if (width >= 2 && width <= 255) Ed().wrap_width = width;
 }
 
 void ShutdownEditor() {

@@ -12,4 +12,8 @@ namespace qv::editor {
 void InitEditor();
 void ShutdownEditor();
 
+// The catalogue's start-up setting: word wrap on or off with the right margin (the wrap
+// width, 2 to 255; other widths leave the margin as it is).
+void SetWordWrap(bool on, int width);
+
 }  // namespace qv::editor
