@@ -1,0 +1,191 @@
+#include "report/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/dos_files.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "table/errors.h"
+#include "table/navigation.h"
+#include "tests/report/report_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::ReportTest;
+
+std::string ScreenText() {
+  std::string s;
+  for (int r = 1; r <= 25; ++r) s += headless::RowText(r) + "\n";
+  return s;
+}
+
+std::vector<pc::Cell> Snapshot() {
+  return std::vector<pc::Cell>(pc::VideoMemory(), pc::VideoMemory() + 25 * pc::kColumns);
+}
+
+// Runs fn once the screen shows text: until then the check waits behind a mouse move
+// that no region takes, so key checks in between see no key.
+void WhenScreenShows(const std::string& text, std::function<void()> fn) {
+  headless::PushAction([text, fn] {
+    if (ScreenText().find(text) != std::string::npos) {
+      fn();
+    } else {
+      headless::PushMouse(1, 1, 0);
+      WhenScreenShows(text, fn);
+    }
+  });
+}
+
+// The report text without its date and time line, which the waits move on.
+std::string WithoutClock(const std::string& s) {
+  size_t a = s.find("12/20/26");
+  if (a == std::string::npos) return s;
+  size_t b = s.find('\n', a);
+  return s.substr(0, a) + s.substr(b);
+}
+
+class PrinterTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    MakeTitles({"Alpha Writer        WP  100.50  1", "Beta Sheet          SS   20.25  2"});
+    ReportDefinition d = Form();
+    d.columns = {Col("TITLE", "Title", 20), Col("COST", "Cost", 8, 2, true)};
+    WriteForm("LIST.RPT", d);
+  }
+  // What the report prints, as a file (LF line ends).
+  std::string Expected() {
+    GoTop();
+    std::string text = RunToFile("LIST");
+    GoTop();
+    return text;
+  }
+};
+
+TEST(PrinterStatusTest, StatusBitsCondenseToFourValues) {
+  test::TempDir dir;
+  headless::Install();
+  struct Case {
+    uint8_t bits;
+    int status;
+    const char* text;
+  } cases[] = {
+      {0x10, 16, ""},
+      {0x18, 0, "Printer NOT Selected"},
+      {0x08, 0, "Printer NOT Selected"},
+      {0x28, 32, "No paper in printer"},
+      {0x30, 64, "Printer not selected or out of paper"},
+      {0x00, 64, "Printer not selected or out of paper"},
+  };
+  for (const Case& c : cases) {
+    headless::SetPrinterStatus(0, c.bits);
+    EXPECT_EQ(PrinterStatus(0), c.status) << int(c.bits);
+    EXPECT_EQ(PrinterStatusText(PrinterStatus(0)), c.text) << int(c.bits);
+  }
+  EXPECT_EQ(PrinterStatusText(48), "No paper in printer");
+}
+
+TEST_F(PrinterTest, PrinterSwitchedOnLateLosesNoCharacter) {
+  std::string want = Expected();
+  std::string crlf;
+  for (char c : want) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  headless::SetPrinterStatus(0, 0x08);  // switched off
+  std::string seen;
+  WhenScreenShows("Wait for printer", [&] {
+    seen = ScreenText();
+    headless::SetPrinterStatus(0, 0x10);
+  });
+  ReportForm("LIST TO PRINT");
+  EXPECT_NE(seen.find("Printer NOT Selected"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Wait for printer-ready or press <Esc> to cancel report"), std::string::npos);
+  EXPECT_FALSE(ReportWasCancelled());
+  EXPECT_EQ(WithoutClock(headless::PrinterOutput(0)), WithoutClock(crlf));
+}
+
+TEST_F(PrinterTest, EscInTheWaitWindowCancelsAndRestoresTheScreen) {
+  headless::SetPrinterStatus(0, 0x28);  // out of paper
+  auto before = Snapshot();
+  std::string seen;
+  WhenScreenShows("Wait for printer", [&] {
+    seen = ScreenText();
+    headless::PushKey(27, 1);
+  });
+  ReportForm("LIST TO PRINT");
+  EXPECT_NE(seen.find("No paper in printer"), std::string::npos) << seen;
+  EXPECT_TRUE(ReportWasCancelled());
+  EXPECT_EQ(headless::PrinterOutput(0), "");
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_EQ(ReportPrinter(), 0);
+}
+
+// A file system whose writes to one file stop after a number of bytes: a full disk.
+class FullDisk : public dos::FileSystem {
+ public:
+  explicit FullDisk(uint32_t room) : room_(room) {}
+  dos::FileSystem& p = dos::PosixFiles();
+  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override { return p.Open(n, m, h); }
+  int Create(const std::string& n, dos::Handle& h) override {
+    int e = p.Create(n, h);
+    if (e == 0 && n == "OUT.TXT") target_ = h;
+    return e;
+  }
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override { return p.Read(h, b, n, got); }
+  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
+    if (h == target_) {
+      uint32_t take = std::min(n, room_);
+      room_ -= take;
+      return p.Write(h, b, take, w);
+    }
+    return p.Write(h, b, n, w);
+  }
+  int Seek(dos::Handle h, uint32_t pos) override { return p.Seek(h, pos); }
+  int Tell(dos::Handle h, uint32_t& pos) override { return p.Tell(h, pos); }
+  int Size(dos::Handle h, uint32_t& s) override { return p.Size(h, s); }
+  int Truncate(dos::Handle h) override { return p.Truncate(h); }
+  int Commit(dos::Handle h) override { return p.Commit(h); }
+  int Close(dos::Handle h) override { return p.Close(h); }
+  int Delete(const std::string& n) override { return p.Delete(n); }
+  int Rename(const std::string& f, const std::string& t) override { return p.Rename(f, t); }
+
+ private:
+  uint32_t room_;
+  dos::Handle target_ = dos::kNoHandle;
+};
+
+TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
+  FullDisk disk(40);
+  dos::SetFileSystem(&disk);
+  auto before = Snapshot();
+  std::string seen;
+  WhenScreenShows("Error Writing", [&] {
+    seen = ScreenText();
+    headless::PushKey(' ', 0x39);
+  });
+  ReportForm("LIST TO FILE OUT.TXT");
+  dos::SetFileSystem(nullptr);
+  EXPECT_NE(seen.find("Error Writing Report to File. Press any key to cancel report."),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find("Disk is full"), std::string::npos);
+  EXPECT_TRUE(ReportWasCancelled());
+  EXPECT_EQ(test::ReadFileBytes("OUT.TXT").size(), 40u);
+  EXPECT_TRUE(Snapshot() == before);
+}
+
+TEST(FileErrorTest, ReasonsByCode) {
+  EXPECT_EQ(FileErrorReason(101), "Disk is full");
+  EXPECT_EQ(FileErrorReason(150), "Disk is write protected");
+  EXPECT_EQ(FileErrorReason(152),
+            "Drive door not closed, no disk in drive, or disk not inserted properly");
+  EXPECT_EQ(FileErrorReason(162), "Hardware failure");
+  EXPECT_EQ(FileErrorReason(3), "");
+}
+
+}  // namespace
+}  // namespace qv
