@@ -30,9 +30,15 @@ void SetText(const char* name, const std::string& text) {
   uint8_t f = FieldNo(name);
   SetSlotText(static_cast<uint8_t*>(FieldAddress(f)), FieldLen(f), text);
 }
-void SetInt(const char* name, int32_t v) { std::memcpy(FieldAddress(FieldNo(name)), &v, 4); }
-void SetReal(const char* name, double v) { std::memcpy(FieldAddress(FieldNo(name)), &v, 8); }
-int32_t& Memo(const char* name) { return *static_cast<int32_t*>(FieldAddress(FieldNo(name))); }
+void SetInt(const char* name, int32_t v) {
+  std::memcpy(FieldAddress(FieldNo(name)), &v, 4);
+}
+void SetReal(const char* name, double v) {
+  std::memcpy(FieldAddress(FieldNo(name)), &v, 8);
+}
+int32_t& Memo(const char* name) {
+  return *static_cast<int32_t*>(FieldAddress(FieldNo(name)));
+}
 
 // The editor slot: appends one line to the memo and asks for it to be stored.
 std::string g_line;
