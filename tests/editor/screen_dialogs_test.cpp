@@ -1,0 +1,137 @@
+// The editor on the real screen kit and forms: the prompt box, message boxes, the help
+// menu's pick list and the printer settings form.
+#include <gtest/gtest.h>
+
+#include "editor/editor_init.h"
+#include "editor/editor_run.h"
+#include "editor/editor_state.h"
+#include "platform/headless.h"
+#include "tests/support/forms_test.h"
+
+namespace qv::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class EditorOnScreen : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    editor::InitEditor();
+    editor::SetMemoWindow(1, 1, 80, 25, 1, "");
+  }
+  static editor::EditorState& S() { return editor::Ed(); }
+  static int16_t Run(const Lines& text, const std::string& options = "") {
+    S().text.Assign(text);
+    editor::RunEditor(options);
+    return S().status;
+  }
+  static void CtrlKey(char prefix, char letter) {
+    headless::PushKey(static_cast<uint8_t>(prefix - 'A' + 1));
+    headless::PushKey(static_cast<uint8_t>(letter));
+  }
+  static std::vector<pc::Cell> Snapshot() {
+    const pc::Cell* v = pc::VideoMemory();
+    return std::vector<pc::Cell>(v, v + pc::ScreenRows() * pc::kColumns);
+  }
+  static void FillScreen(uint8_t attr) {
+    pc::Cell* v = pc::VideoMemory();
+    for (int i = 0; i < pc::ScreenRows() * pc::kColumns; ++i)
+      v[i] = {static_cast<uint8_t>('a' + i % 26), attr};
+  }
+  static bool ScreenHas(const std::string& text) {
+    for (int r = 1; r <= pc::ScreenRows(); ++r)
+      if (headless::RowText(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(EditorOnScreen, GoToLineThroughThePromptBox) {
+  CtrlKey('O', 'N');
+  headless::PushAction([] { EXPECT_TRUE(ScreenHas("Go to Line:")); });
+  headless::PushText("12\r");
+  CtrlKey('O', 'N');
+  headless::PushText("123456789");  // longer than the answer's 7 characters
+  headless::PushKey(13);
+  CtrlKey('K', 'D');
+  Run(Lines(40, "x"));
+  EXPECT_EQ(S().goto_answer, "1234567");
+  EXPECT_EQ(S().line, 40);
+  EXPECT_FALSE(ScreenHas("Go to Line:"));
+}
+
+TEST_F(EditorOnScreen, EscInThePromptGivesNothing) {
+  headless::PushExtended(67);  // F9: find
+  headless::PushText("abc");
+  headless::PushKey(27);
+  CtrlKey('K', 'D');
+  Run({"abc"});
+  EXPECT_EQ(S().find_text, "");
+  EXPECT_EQ(S().line, 1);
+}
+
+TEST_F(EditorOnScreen, RightClickAsksBeforeAbandoning) {
+  headless::PushText("changed");
+  headless::PushClick(40, 10, 1);
+  headless::PushAction([] { EXPECT_TRUE(ScreenHas("Abandon changes to memo?")); });
+  headless::PushKey('Y');
+  EXPECT_EQ(Run({""}), 1);
+}
+
+TEST_F(EditorOnScreen, HelpMenuFromTheHelpFile) {
+  WriteFileBytes("EDITOR.HLP",
+                 "*Moving the cursor\r\nCtrl-S left\r\nCtrl-D right\r\nCtrl-E up\r\n#\r\n"
+                 "*Blocks\r\nCtrl-K B begin\r\n#\r\n");
+  headless::PushExtended(59);  // F1
+  headless::PushAction([] {
+    EXPECT_TRUE(ScreenHas("EDITOR HELP MENU"));
+    EXPECT_TRUE(ScreenHas("  Moving the cursor  "));
+    EXPECT_TRUE(ScreenHas("Blocks"));
+  });
+  headless::PushKey(13);
+  headless::PushAction([] {
+    EXPECT_TRUE(ScreenHas(" Moving the cursor "));
+    EXPECT_TRUE(ScreenHas("Ctrl-S left"));
+    EXPECT_TRUE(ScreenHas("Ctrl-E up"));
+    EXPECT_TRUE(ScreenHas("Press any key..."));
+  });
+  headless::PushKey(' ');
+  headless::PushKey(27);
+  headless::PushAction([] { EXPECT_FALSE(ScreenHas("EDITOR HELP MENU")); });
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(headless::PendingInput(), 0u);
+}
+
+TEST_F(EditorOnScreen, PrinterSettingsForm) {
+  headless::PushExtended(89);  // Shift-F6
+  headless::PushAction([] {
+    EXPECT_TRUE(ScreenHas("Printer Settings"));
+    EXPECT_TRUE(ScreenHas("Lines per Page..........: "));
+  });
+  headless::PushText("2");  // a full one-character field goes on by itself
+  headless::PushText("3\r");
+  headless::PushText("5\r");
+  headless::PushText("60");
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(S().print.port, '2');
+  EXPECT_EQ(S().print.top_margin, 3);
+  EXPECT_EQ(S().print.left_margin, 5);
+  EXPECT_EQ(S().print.lines_per_page, 60);
+}
+
+TEST_F(EditorOnScreen, NothingIsLeftOnTheScreen) {
+  FillScreen(0x1E);
+  const auto before = Snapshot();
+  headless::PushText("x");
+  headless::PushExtended(67);
+  headless::PushText("nothing\r\r");  // find, no options
+  headless::PushKey(' ');             // the "not found" box waits for a key
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
+}  // namespace qv::test
