@@ -1,0 +1,173 @@
+// The eight catalogue reports on the bundled sample catalogue, run to files and
+// compared with the expected texts in tests/app/golden/; their totals are checked
+// against sums computed here from the catalogue's CSV sources.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/reports_menu.h"
+#include "index/index_sets.h"
+#include "platform/headless.h"
+#include "report/report_engine.h"
+#include "table/errors.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+#include "tests/support/app_test.h"
+
+namespace qv {
+namespace {
+
+using test::CatalogueTest;
+
+// Rows of a CSV file with quoted fields that may hold commas, quotes and line ends.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+  std::string text = test::ReadFileBytes(path);
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The numbers of a report line's last column ("1,234.50" -> 1234.5).
+double LastNumber(const std::string& line) {
+  std::string digits;
+  size_t end = line.find_last_not_of(' ');
+  size_t start = line.find_last_of(' ', end);
+  for (char c : line.substr(start + 1, end - start))
+    if (c != ',') digits += c;
+  return std::atof(digits.c_str());
+}
+
+class ReportsTest : public CatalogueTest {
+ protected:
+  void SetUp() override {
+    CatalogueTest::SetUp();
+    std::string cmd = "QV_BUILD_DIR='" + std::string(QV_BINARY_DIR) + "' '" + test::SourceDir() +
+                      "/tools/make-sample.sh' cat >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(chdir("cat"), 0);
+    Start();
+  }
+  void TearDown() override {
+    if (chdir("..") != 0) {
+    }
+    CatalogueTest::TearDown();
+  }
+
+  // Runs one report as the Report command does, to NAME.TXT.
+  std::string Run(const std::string& name, uint8_t area, uint8_t order) {
+    Select(area);
+    if (order) SET_ORDER_TO(order);
+    GoTop();
+    headless::SetNow({2026, 12, 20, 10, 0, 0, 0});
+    ReportForm(name + " TO FILE " + name + ".TXT");
+    EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+    return test::ReadFileBytes(name + ".TXT");
+  }
+
+  static std::string Golden(const std::string& name) {
+    return test::SourceDir() + "/tests/app/golden/" + name + ".TXT";
+  }
+};
+
+TEST_F(ReportsTest, EveryReportMatchesItsExpectedText) {
+  struct Case {
+    const char* name;
+    uint8_t area, order;
+  } cases[] = {{"PRGLIB", 2, 1},   {"CATSORT", 2, 2},  {"CATSUMRY", 2, 2}, {"COMMENTS", 2, 1},
+               {"PUBLISHR", 3, 0}, {"CATEGORY", 1, 0}, {"DISKID", 2, 4},   {"TPUB", 2, 5}};
+  const bool update = std::getenv("QV_UPDATE_GOLDEN") != nullptr;
+  for (const Case& c : cases) {
+    std::string out = Run(c.name, c.area, c.order);
+    if (update) test::WriteFileBytes(Golden(c.name), out);
+    EXPECT_EQ(out, test::ReadFileBytes(Golden(c.name))) << c.name;
+  }
+}
+
+TEST_F(ReportsTest, CategoryTotalsAddUpToTheData) {
+  // Costs per category code, from the CSV source.
+  auto rows = ReadCsv(test::SourceDir() + "/data/PRGLIB.csv");
+  ASSERT_GT(rows.size(), 1u);
+  size_t code_col = 0, cost_col = 0;
+  for (size_t i = 0; i < rows[0].size(); ++i) {
+    if (rows[0][i] == "CODE") code_col = i;
+    if (rows[0][i] == "COST") cost_col = i;
+  }
+  std::map<std::string, double> by_code;
+  double grand = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    double cost = std::atof(rows[r][cost_col].c_str());
+    by_code[rows[r][code_col]] += cost;
+    grand += cost;
+  }
+  std::istringstream in(Run("CATSUMRY", 2, 2));
+  std::string line, code;
+  std::map<std::string, double> printed;
+  double printed_grand = -1;
+  bool next_is_sub = false, next_is_grand = false;
+  while (std::getline(in, line)) {
+    if (line.find("** Category ") != std::string::npos) {
+      code = line.substr(line.rfind(' ') + 1);
+    } else if (line.find("** Subtotal **") != std::string::npos) {
+      next_is_sub = true;
+      continue;
+    } else if (line.find("*** Total ***") != std::string::npos) {
+      next_is_grand = true;
+      continue;
+    } else if (next_is_sub) {
+      printed[code] = LastNumber(line);
+    } else if (next_is_grand) {
+      printed_grand = LastNumber(line);
+    }
+    next_is_sub = next_is_grand = false;
+  }
+  ASSERT_EQ(printed.size(), by_code.size());
+  for (const auto& [c, sum] : by_code) EXPECT_NEAR(printed[c], sum, 0.005) << c;
+  EXPECT_NEAR(printed_grand, grand, 0.005);
+}
+
+TEST_F(ReportsTest, ReportCommandToAFileAddsTheExtension) {
+  Select(2);
+  headless::PushKey(13, 0x1C);   // Library by Title
+  headless::PushKey('F', 0x21);  // File
+  headless::PushText("listing");
+  headless::PushKey(13, 0x1C);
+  ReportCommand();
+  EXPECT_EQ(ReportFileName(), "LISTING.TXT");
+  EXPECT_NE(test::ReadFileBytes("LISTING.TXT").find("SOFTWARE LIBRARY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
