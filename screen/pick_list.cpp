@@ -36,14 +36,18 @@ uint32_t TicksSince(uint32_t start) {
 class ListRun {
  public:
   ListRun(const PickDisplay& display, int32_t first, int32_t last, bool record_mode)
-      : display_(display), first_(first), last_(last), record_mode_(record_mode) {
+      : display_(display),
+        first_(first),
+        last_(last),
+        record_mode_(record_mode),
+        table_pos_(record_mode ? 1 : 0) {  // record mode starts from the top
     const auto& p = Kit().pick;
     x1_ = p.x1, y1_ = p.y1, x2_ = p.x2, y2_ = p.y2;
     rows_ = std::max(0, y2_ - y1_ - 1);
     width_ = std::max(0, x2_ - x1_ - 1);
     list_color_ = p.list_color;
     bar_color_ = p.bar_color == p.list_color
-                     ? static_cast<uint8_t>((p.list_color & 0x88) | ((p.list_color & 0x07) << 4) |
+                     ? static_cast<uint8_t>((p.list_color & 0x80) | ((p.list_color & 0x07) << 4) |
                                             ((p.list_color >> 4) & 0x07))
                      : p.bar_color;
   }
@@ -73,7 +77,7 @@ class ListRun {
   int x1_, y1_, x2_, y2_, rows_, width_;
   uint8_t list_color_, bar_color_;
   int32_t top_ = 0, bar_ = 0;
-  int32_t table_pos_ = 0;  // record mode: position of the table's current record
+  int32_t table_pos_;  // record mode: position of the table's current record
 };
 
 std::string ListRun::Line(int32_t pos) {
