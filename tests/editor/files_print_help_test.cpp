@@ -257,3 +257,26 @@ TEST_F(HelpMenu, TopicsAreLimitedByTheScreen) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(ShippedHelpFile, HasTheTopicsAndFitsTheScreen) {
+  std::vector<editor::HelpTopic> topics;
+  int err = 0;
+  const std::string path = SourceDir() + "/data/EDITOR.HLP";
+  ASSERT_TRUE(editor::ReadHelpTopics(path, 23, topics, err)) << err;
+  std::vector<std::string> titles;
+  for (const auto& t : topics) {
+    titles.push_back(t.title);
+    EXPECT_LE(t.text.size(), 22u) << t.title;  // the box holds 25 - 3 lines
+    for (const auto& l : t.text) EXPECT_LE(l.size(), 76u) << t.title;
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Moving the cursor", "Editing", "Blocks", "Find and replace",
+                                      "Files and printing", "Window and ending"}));
+  EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(SourceDir() + "/data/dist/EDITOR.HLP"));
+}
+
+}  // namespace
+}  // namespace qv::test

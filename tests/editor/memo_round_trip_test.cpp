@@ -1,0 +1,101 @@
+// A memo edited through the memo unit's EditMemo: the editor runs in its slot, the new
+// text is stored as a new copy and the old copy counts as wasted space.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/editor_init.h"
+#include "editor/editor_state.h"
+#include "platform/headless.h"
+#include "table/fields.h"
+#include "table/memo.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+#include "tests/support/dbf_maker.h"
+#include "tests/support/forms_test.h"
+
+namespace qv::test {
+namespace {
+
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+class MemoRoundTrip : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    InitMemo();
+    editor::InitEditor();
+    // N.DBF: ID C2, NOTE M; the one record's memo at block 1 is "old text".
+    DbfSpec s{{{"ID", 'C', 2}, {"NOTE", 'M', 10}}, {}};
+    s.version = 0x83;
+    s.records.push_back(" A          1");
+    WriteDbf("N.DBF", s);
+    std::string memo = Le32(2) + std::string(28, '\0') + Le32(0) + std::string(476, '\0');
+    memo += "old text\r\n\x1A";
+    WriteFileBytes("N.DBT", memo);
+    USE("N");
+    ASSERT_EQ(ErrorCode(), 0);
+    GoTop();
+  }
+  static int32_t& Block() { return *static_cast<int32_t*>(FieldAddress(2)); }
+  static std::vector<std::string> Text(int32_t block) {
+    MemoBuffer b;
+    EXPECT_TRUE(ReadMemo(block, b));
+    return b.lines;
+  }
+};
+
+TEST_F(MemoRoundTrip, SavedTextIsANewCopyAndTheOldOneIsWasted) {
+  headless::PushExtended(79);  // End
+  headless::PushText(" and new");
+  headless::PushKey(11);
+  headless::PushKey('D');
+  EditMemo(Block(), "");
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(Block(), 2);
+  Replace();
+  EXPECT_DOUBLE_EQ(ActiveMemos(), 0.5);
+  CloseDatabases();
+  USE("N");
+  GoTop();
+  EXPECT_EQ(Block(), 2);
+  EXPECT_EQ(Text(Block()), (std::vector<std::string>{"old text and new"}));
+}
+
+TEST_F(MemoRoundTrip, AbandonedOrUnchangedKeepsTheMemo) {
+  headless::PushText("x");
+  headless::PushKey(27);
+  headless::PushKey('Y');  // abandon changes
+  EditMemo(Block(), "");
+  EXPECT_EQ(Block(), 1);
+  headless::PushKey(23);  // Ctrl-W: done without a change
+  EditMemo(Block(), "");
+  EXPECT_EQ(Block(), 1);
+  EXPECT_DOUBLE_EQ(ActiveMemos(), 1.0);
+}
+
+TEST_F(MemoRoundTrip, EmptiedMemoUnlinks) {
+  headless::PushKey(25);  // Ctrl-Y on the only line
+  headless::PushKey(23);
+  EditMemo(Block(), "");
+  EXPECT_EQ(Block(), 0);
+}
+
+TEST_F(MemoRoundTrip, TheMemoUnitsWindowIsTakenOver) {
+  SetMemoWindow(3, 12, 76, 25, 1, "Comments");
+  headless::PushAction([] {
+    EXPECT_EQ(headless::TextAt(4, 13, 13), "  >> MEMO << ");
+    EXPECT_EQ(headless::TextAt(4, 14, 8), "old text");
+  });
+  headless::PushKey(23);
+  EditMemo(Block(), "");
+  EXPECT_EQ(editor::Ed().memo_window.left, 3);
+  EXPECT_EQ(editor::Ed().memo_window.top, 12);
+}
+
+}  // namespace
+}  // namespace qv::test
