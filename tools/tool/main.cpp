@@ -54,7 +54,8 @@ const char* kHelp =
     "  Example: \"TITLE:C:40,QTY:N:3,COST:N:8:2,BOUGHT:D,OK:L,COMMENTS:M\"\n"
     "\n"
     "CSV and JSON values: characters as UTF-8 without trailing blanks, dates as\n"
-    "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers as numbers,\n"
+    "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers as numbers\n"
+    "(an empty number is imported as 0),\n"
     "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts with their\n"
     "lines separated by line feeds. TABLE may be given without its .DBF extension.\n";
 
