@@ -46,7 +46,7 @@ std::string Header(uint32_t count) {
     char type;
     int len, dec;
   } fields[] = {{"NAME", 'C', 30, 0}, {"BORN", 'D', 8, 0}, {"QTY", 'N', 5, 0},
-                {"COST", 'N', 10, 2}, {"OK", 'L', 1, 0},  {"CODE", 'C', 9, 0}};
+                {"COST", 'N', 10, 2}, {"OK", 'L', 1, 0},   {"CODE", 'C', 9, 0}};
   const int n = 6, rl = 64, hl = 32 + 32 * n + 1;
   std::string h(32, '\0');
   h[0] = 0x03;
@@ -173,9 +173,10 @@ int main(int argc, char** argv) {
   std::printf("appends: %d, medians of %d runs\n", appends, runs);
   std::printf("  write + fsync           %8.3f s  %7.1f us/record\n", fs, fs / appends * 1e6);
   std::printf("  write + fdatasync       %8.3f s  %7.1f us/record\n", fd, fd / appends * 1e6);
-  std::printf("  Append, AutoFlush on    %8.3f s  %7.1f us/record  ratio %.2f to fsync, %.2f to "
-              "fdatasync\n",
-              a, a / appends * 1e6, a / fs, a / fd);
+  std::printf(
+      "  Append, AutoFlush on    %8.3f s  %7.1f us/record  ratio %.2f to fsync, %.2f to "
+      "fdatasync\n",
+      a, a / appends * 1e6, a / fs, a / fd);
   std::printf("(checksum %ld)\n", checksum);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);

@@ -77,8 +77,12 @@ int CountryCodeFromEnv(const std::string& value) {
   return n;
 }
 
-void SetCountry(const CountrySettings& s) { State().settings = s; }
-const CountrySettings& Country() { return State().settings; }
+void SetCountry(const CountrySettings& s) {
+  State().settings = s;
+}
+const CountrySettings& Country() {
+  return State().settings;
+}
 
 void InitCountry() {
   RegisterReset("country", ShutdownCountry);
@@ -92,19 +96,41 @@ void InitCountry() {
   State().current_century = (pc::Now().year / 100) * 100;
 }
 
-void ShutdownCountry() { State() = CountryState{}; }
+void ShutdownCountry() {
+  State() = CountryState{};
+}
 
-uint8_t DateFormat() { return State().settings.date_format; }
-char DecimalPoint() { return State().settings.decimal_point; }
-char ThousandsSep() { return State().settings.thousands_sep; }
-char FalseLetter() { return State().settings.false_letter; }
-char TrueLetter() { return State().settings.true_letter; }
+uint8_t DateFormat() {
+  return State().settings.date_format;
+}
+char DecimalPoint() {
+  return State().settings.decimal_point;
+}
+char ThousandsSep() {
+  return State().settings.thousands_sep;
+}
+char FalseLetter() {
+  return State().settings.false_letter;
+}
+char TrueLetter() {
+  return State().settings.true_letter;
+}
 
-void CenturyOn() { State().century_shown = true; }
-void CenturyOff() { State().century_shown = false; }
-bool CenturyShown() { return State().century_shown; }
-int CurrentCentury() { return State().current_century; }
-void SetCurrentCentury(int century) { State().current_century = century; }
+void CenturyOn() {
+  State().century_shown = true;
+}
+void CenturyOff() {
+  State().century_shown = false;
+}
+bool CenturyShown() {
+  return State().century_shown;
+}
+int CurrentCentury() {
+  return State().current_century;
+}
+void SetCurrentCentury(int century) {
+  State().current_century = century;
+}
 
 char DateSeparator() {
   const uint8_t f = DateFormat();

@@ -14,8 +14,8 @@ namespace qv {
 
 // Date formats: 0 MM/DD/YY; 2 DD/MM/YY; 3 DD-MM-YY; 4 to 8 DD.MM.YY (1 behaves as 2).
 struct CountrySettings {
-  int code = 0;              // the country code the settings came from
-  uint8_t date_format = 0;   // 0-8
+  int code = 0;             // the country code the settings came from
+  uint8_t date_format = 0;  // 0-8
   char decimal_point = '.';
   char thousands_sep = ',';
   char false_letter = 'N';

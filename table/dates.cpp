@@ -92,7 +92,9 @@ std::string TimeFromTicks(uint32_t ticks) {
          ZeroPadded(static_cast<int>(s), 2);
 }
 
-std::string TimeOfDay() { return TimeFromTicks(pc::Ticks()); }
+std::string TimeOfDay() {
+  return TimeFromTicks(pc::Ticks());
+}
 
 std::string BlankDate() {
   std::string s = CenturyShown() ? "  /  /    " : "  /  /  ";
@@ -100,10 +102,11 @@ std::string BlankDate() {
   return s;
 }
 
-int FullYear(int two_digit_year) { return CurrentCentury() + two_digit_year; }
+int FullYear(int two_digit_year) {
+  return CurrentCentury() + two_digit_year;
+}
 
-bool SplitDate(const std::string& text, std::string& year, std::string& month,
-               std::string& day) {
+bool SplitDate(const std::string& text, std::string& year, std::string& month, std::string& day) {
   year.clear();
   month.clear();
   day.clear();

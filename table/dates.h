@@ -38,8 +38,7 @@ std::string BlankDate();
 int FullYear(int two_digit_year);
 // Splits a date text of the date format into year, month and day texts (the year of
 // 2 or 4 characters as the century setting gives); false when the text is blank.
-bool SplitDate(const std::string& text, std::string& year, std::string& month,
-               std::string& day);
+bool SplitDate(const std::string& text, std::string& year, std::string& month, std::string& day);
 // YYYYMMDD of a date text in the date format ("" for a blank date).
 std::string DateToStored(const std::string& text);
 // Date text in the date format of a stored YYYYMMDD (blank form for blanks).

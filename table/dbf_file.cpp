@@ -17,7 +17,9 @@ using table_internal::State;
 constexpr int kSeekError = 25;  // a position the file cannot reach
 constexpr int kDiskFull = 101;  // a short write
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -83,10 +85,18 @@ int WriteEofMark(const DbfTable& t) {
 
 }  // namespace
 
-bool AutoFlush() { return State().auto_flush; }
-void SetAutoFlush(bool on) { State().auto_flush = on; }
-void SetReadProgressHook(ReadProgressHook hook) { State().progress = hook; }
-ReadProgressHook GetReadProgressHook() { return State().progress; }
+bool AutoFlush() {
+  return State().auto_flush;
+}
+void SetAutoFlush(bool on) {
+  State().auto_flush = on;
+}
+void SetReadProgressHook(ReadProgressHook hook) {
+  State().progress = hook;
+}
+ReadProgressHook GetReadProgressHook() {
+  return State().progress;
+}
 void ResetDbfSettings() {
   State().auto_flush = false;
   State().progress = nullptr;
@@ -145,12 +155,14 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   t.last_update_year = year;
 
   if (got < t.header_length) {
-    return RefuseOpen(t, 210, not_table + " The header length " +
-                                  std::to_string(t.header_length) + " reaches past the file.");
+    return RefuseOpen(t, 210,
+                      not_table + " The header length " + std::to_string(t.header_length) +
+                          " reaches past the file.");
   }
   if (t.record_length < 2) {
-    return RefuseOpen(t, 210, not_table + " The record length " +
-                                  std::to_string(t.record_length) + " is too small.");
+    return RefuseOpen(
+        t, 210,
+        not_table + " The record length " + std::to_string(t.record_length) + " is too small.");
   }
   if (count > 0x7FFFFFFFu) {
     return RefuseOpen(t, 210, not_table + " The record count is out of range.");
@@ -193,15 +205,16 @@ void OpenDbf(DbfTable& t, const std::string& name) {
     f.length = old_layout ? d[12] : d[16];
     f.decimals = old_layout ? d[15] : d[17];
     if (!ValidType(f.type)) {
-      return RefuseOpen(t, 211, "Field: " + f.name + " [" + std::string(1, f.type) + "] in " +
-                                    fn + " is not a valid field type.");
+      return RefuseOpen(t, 211,
+                        "Field: " + f.name + " [" + std::string(1, f.type) + "] in " + fn +
+                            " is not a valid field type.");
     }
     f.offset = static_cast<uint16_t>(running);
     running += f.length;
     if (running > t.record_length) {
-      return RefuseOpen(t, 210, not_table + " Field " + f.name +
-                                    " reaches past the record length " +
-                                    std::to_string(t.record_length) + ".");
+      return RefuseOpen(t, 210,
+                        not_table + " Field " + f.name + " reaches past the record length " +
+                            std::to_string(t.record_length) + ".");
     }
     fields.push_back(std::move(f));
   }
@@ -227,20 +240,29 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
                         ")  [GetDbfRecord]");
     return;
   }
-  if (State().progress) State().progress();
+  // The hook is about the record being read: it sees n as the current record (the
+  // progress box counts a record when RecNo changes). A failed read puts the old
+  // number back.
+  const int32_t old_current = t.current_record;
+  if (State().progress) {
+    t.current_record = n;
+    State().progress();
+  }
   t.at_eof = false;
   t.at_bof = false;
   const std::string fail = "File:  " + t.file_name + "  [GetDbfRecord]";
   uint32_t pos = 0;
+  int err = 0;
+  uint32_t got = 0;
   if (!RecordPos(t, n, 0, t.record_length, pos)) {
     t.at_eof = true;
-    RaiseError(kSeekError, fail);
-    return;
+    err = kSeekError;
+  } else {
+    err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
+    if (err == 0 && got < t.record_length) err = 213;
   }
-  uint32_t got = 0;
-  int err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
-  if (err == 0 && got < t.record_length) err = 213;
   if (err != 0) {
+    t.current_record = old_current;
     RaiseError(err, fail);
     return;
   }
@@ -251,8 +273,7 @@ namespace {
 
 // Shared by PutDbfRecord and PutDbfDeleteFlag: writes `len` bytes of RawRecord at
 // the record's first byte.
-void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append,
-                    const char* op) {
+void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append, const char* op) {
   const bool append = n > t.record_count;
   const int32_t old_current = t.current_record;
   if (append) {
@@ -291,7 +312,9 @@ void PutDbfRecord(DbfTable& t, int32_t n) {
   PutRecordBytes(t, n, t.record_length, false, "[Replace/Append/PutDbfRecord]");
 }
 
-void AppendDbfRecord(DbfTable& t) { PutDbfRecord(t, t.record_count + 1); }
+void AppendDbfRecord(DbfTable& t) {
+  PutDbfRecord(t, t.record_count + 1);
+}
 
 void PutDbfDeleteFlag(DbfTable& t, int32_t n) {
   PutRecordBytes(t, n, 1, true, "[DeleteRec/RecallRec]");

@@ -122,13 +122,16 @@ bool AutoFlush();
 void SetAutoFlush(bool on);
 
 // The read-progress hook: called before every record read while installed (the
-// progress box installs it while open). nullptr removes it.
+// progress box installs it while open); the table's current record already names the
+// record being read. nullptr removes it.
 using ReadProgressHook = void (*)();
 void SetReadProgressHook(ReadProgressHook hook);
 ReadProgressHook GetReadProgressHook();
 
 // The four-digit year of the table's last update (1900 + year byte).
-inline int LastUpdateFullYear(const DbfTable& t) { return 1900 + t.last_update_year; }
+inline int LastUpdateFullYear(const DbfTable& t) {
+  return 1900 + t.last_update_year;
+}
 
 // Resets the settings of this unit (AutoFlush off, no hook).
 void ResetDbfSettings();

@@ -145,8 +145,12 @@ constexpr Entry kMessages[] = {
 
 }  // namespace
 
-int16_t ErrorCode() { return State().code; }
-const std::string& ErrorText() { return State().text; }
+int16_t ErrorCode() {
+  return State().code;
+}
+const std::string& ErrorText() {
+  return State().text;
+}
 
 void ClearError() {
   State().code = 0;
@@ -158,10 +162,18 @@ void SetError(int code, const std::string& text) {
   State().text = text.substr(0, 255);
 }
 
-bool ErrorsFatal() { return State().fatal; }
-void FatalErrorsOn() { State().fatal = true; }
-void FatalErrorsOff() { State().fatal = false; }
-void SetErrorsFatal(bool on) { State().fatal = on; }
+bool ErrorsFatal() {
+  return State().fatal;
+}
+void FatalErrorsOn() {
+  State().fatal = true;
+}
+void FatalErrorsOff() {
+  State().fatal = false;
+}
+void SetErrorsFatal(bool on) {
+  State().fatal = on;
+}
 
 void RaiseError(int code, const std::string& text) {
   SetError(code, text);
@@ -181,6 +193,8 @@ void ResetErrors() {
 }
 
 // The text is emptied once the screen has shown it.
-void ClearErrorTextAfterScreen() { State().text.clear(); }
+void ClearErrorTextAfterScreen() {
+  State().text.clear();
+}
 
 }  // namespace qv

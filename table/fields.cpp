@@ -64,7 +64,7 @@ void PutRightJustified(uint8_t* p, int len, const char* text, int n) {
 
 int FormatReal(double v, int decimals, char* out, int cap) {
   if (!std::isfinite(v)) return cap + 1;  // never fits: asterisks
-  if (v == 0) v = 0;                        // no "-0.00"
+  if (v == 0) v = 0;                      // no "-0.00"
   auto r = std::to_chars(out, out + cap, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return cap + 1;
   int n = static_cast<int>(r.ptr - out);
@@ -95,8 +95,12 @@ double LoadReal(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
-void StoreReal(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
+void StoreInt(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, sizeof v);
+}
+void StoreReal(uint8_t* p, double v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 std::string RightJustify(std::string s, int width) {
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
@@ -165,7 +169,8 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
         std::memcpy(slot + 1, p, static_cast<size_t>(len));
         break;
       case 'D': {
-        std::string stored(reinterpret_cast<const char*>(p), static_cast<size_t>(len < 8 ? len : 8));
+        std::string stored(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(len < 8 ? len : 8));
         SetSlotText(slot, len + 2, StoredToDate(stored));
         break;
       }
@@ -302,9 +307,8 @@ std::string NativeFieldText(const DbfTable& t, const uint8_t* buffer, int n) {
         }
         return RightJustify(s, width);
       }
-      return RightJustify(std::string(num, static_cast<size_t>(FormatInt(LoadInt(slot), num,
-                                                                          sizeof num))),
-                          width);
+      return RightJustify(
+          std::string(num, static_cast<size_t>(FormatInt(LoadInt(slot), num, sizeof num))), width);
     case 'L':
       return std::string(1, slot[0] ? TrueLetter() : FalseLetter());
     case 'M':

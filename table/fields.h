@@ -55,13 +55,13 @@ std::string SlotText(const uint8_t* slot, int capacity);
 void SetSlotText(uint8_t* slot, int capacity, const std::string& text);
 
 // ---- on the current work area ----
-std::string Field(uint8_t n);                 // name; "" when invalid
-uint8_t FieldNo(const std::string& name);     // 0 when no field has that name
+std::string Field(uint8_t n);              // name; "" when invalid
+uint8_t FieldNo(const std::string& name);  // 0 when no field has that name
 uint8_t FieldCount();
-char FieldType(uint8_t n);                    // ' ' when invalid
-uint8_t FieldLen(uint8_t n);                  // D fields: 10 with century, else 8
+char FieldType(uint8_t n);    // ' ' when invalid
+uint8_t FieldLen(uint8_t n);  // D fields: 10 with century, else 8
 uint8_t FieldDec(uint8_t n);
-void* FieldAddress(uint8_t n);                // 0 gives the deletion flag
+void* FieldAddress(uint8_t n);  // 0 gives the deletion flag
 std::string FieldText(uint8_t n);
 bool Deleted();
 void ClearRecord();

@@ -17,8 +17,12 @@ void ClearIndexHooks() {
   State().index_installed = false;
 }
 
-bool IndexHooksInstalled() { return State().index_installed; }
-const IndexHooks& GetIndexHooks() { return State().index_hooks; }
+bool IndexHooksInstalled() {
+  return State().index_installed;
+}
+const IndexHooks& GetIndexHooks() {
+  return State().index_hooks;
+}
 
 bool IndexActive() {
   const table_internal::TableState& s = State();
@@ -35,7 +39,11 @@ void ClearMemoHooks() {
   State().memo_installed = false;
 }
 
-bool MemoHooksInstalled() { return State().memo_installed; }
-const MemoHooks& GetMemoHooks() { return State().memo_hooks; }
+bool MemoHooksInstalled() {
+  return State().memo_installed;
+}
+const MemoHooks& GetMemoHooks() {
+  return State().memo_hooks;
+}
 
 }  // namespace qv

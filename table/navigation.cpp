@@ -11,7 +11,9 @@
 namespace qv {
 namespace {
 
-const IndexHooks& Hooks() { return GetIndexHooks(); }
+const IndexHooks& Hooks() {
+  return GetIndexHooks();
+}
 
 // The slots are called only when filled; an index engine that reports an active
 // index fills them all, the fallbacks only keep a half-filled table harmless.
@@ -21,14 +23,28 @@ void SyncIndex() {
 void SaveKeys() {
   if (Hooks().SaveKeys) Hooks().SaveKeys();
 }
-int32_t FindFirstRec() { return Hooks().FindFirstRec ? Hooks().FindFirstRec() : 1; }
-int32_t FindLastRec() { return Hooks().FindLastRec ? Hooks().FindLastRec() : RecCount(); }
-int32_t FindNextRec() { return Hooks().FindNextRec ? Hooks().FindNextRec() : RecNo(); }
-int32_t FindPrevRec() { return Hooks().FindPrevRec ? Hooks().FindPrevRec() : RecNo(); }
-bool IndexEof() { return Hooks().IndexEof ? Hooks().IndexEof() : true; }
-bool IndexBof() { return Hooks().IndexBof ? Hooks().IndexBof() : true; }
+int32_t FindFirstRec() {
+  return Hooks().FindFirstRec ? Hooks().FindFirstRec() : 1;
+}
+int32_t FindLastRec() {
+  return Hooks().FindLastRec ? Hooks().FindLastRec() : RecCount();
+}
+int32_t FindNextRec() {
+  return Hooks().FindNextRec ? Hooks().FindNextRec() : RecNo();
+}
+int32_t FindPrevRec() {
+  return Hooks().FindPrevRec ? Hooks().FindPrevRec() : RecNo();
+}
+bool IndexEof() {
+  return Hooks().IndexEof ? Hooks().IndexEof() : true;
+}
+bool IndexBof() {
+  return Hooks().IndexBof ? Hooks().IndexBof() : true;
+}
 
-std::string Quoted(const WorkArea& a) { return "\"" + a.table.file_name + "\""; }
+std::string Quoted(const WorkArea& a) {
+  return "\"" + a.table.file_name + "\"";
+}
 
 void EndPosition(WorkArea& a, bool sync) {
   a.table.current_record = a.table.record_count + 1;
@@ -52,7 +68,9 @@ bool ReadRecord(WorkArea& a, int32_t n) {
   return true;
 }
 
-void TakeEndPosition(WorkArea& a) { EndPosition(a, true); }
+void TakeEndPosition(WorkArea& a) {
+  EndPosition(a, true);
+}
 
 bool RecordVisible() {
   WorkArea* a = CurrentArea();
@@ -190,8 +208,8 @@ void GO(int32_t n) {
   if (a == nullptr) return;
   ClearError();
   DbfTable& t = a->table;
-  const std::string text = "Invalid record number = " + std::to_string(n) + " " + "Database " +
-                           Quoted(*a) + " [GO]";
+  const std::string text =
+      "Invalid record number = " + std::to_string(n) + " " + "Database " + Quoted(*a) + " [GO]";
   if (t.record_count == 0) {
     t.at_bof = t.at_eof = true;
     ClearNative(t, a->buffer);
@@ -323,8 +341,12 @@ void SetDeleteFlag(const char* op, bool deleted) {
 
 }  // namespace
 
-void DeleteRec() { SetDeleteFlag("DeleteRec", true); }
-void RecallRec() { SetDeleteFlag("RecallRec", false); }
+void DeleteRec() {
+  SetDeleteFlag("DeleteRec", true);
+}
+void RecallRec() {
+  SetDeleteFlag("RecallRec", false);
+}
 
 void Set_Filter_To(FilterFn filter) {
   WorkArea* a = CheckTable("Set_Filter_To");
@@ -355,6 +377,8 @@ void RunRelation() {
   if (found) *found = saved_found;
 }
 
-void AutoFlushOn() { SetAutoFlush(true); }
+void AutoFlushOn() {
+  SetAutoFlush(true);
+}
 
 }  // namespace qv

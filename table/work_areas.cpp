@@ -40,7 +40,9 @@ std::string Upper(std::string s) {
 }
 
 // Index of the last directory separator, or npos.
-size_t LastSeparator(const std::string& name) { return name.find_last_of("\\/"); }
+size_t LastSeparator(const std::string& name) {
+  return name.find_last_of("\\/");
+}
 
 struct NameParts {
   std::string dir;   // up to and including the last separator
@@ -91,13 +93,15 @@ WorkArea* Area(int n) {
   return State().areas[static_cast<size_t>(n)].get();
 }
 
-WorkArea* CurrentArea() { return Area(State().current); }
+WorkArea* CurrentArea() {
+  return Area(State().current);
+}
 
 WorkArea* CheckTable(const std::string& op) {
   WorkArea* a = CurrentArea();
   if (a == nullptr) {
-    RaiseError(215, "No database in use [" + op + "]  WorkArea = " +
-                        std::to_string(State().current));
+    RaiseError(215,
+               "No database in use [" + op + "]  WorkArea = " + std::to_string(State().current));
   }
   return a;
 }
@@ -223,7 +227,9 @@ void Select(uint8_t n) {
   RaiseError(220, "Invalid workarea selected = [Select(" + std::to_string(n) + ")]");
 }
 
-uint8_t SelectedArea() { return State().current; }
+uint8_t SelectedArea() {
+  return State().current;
+}
 
 void SelectAlias(const std::string& alias) {
   ClearError();

@@ -1,9 +1,10 @@
+#include "table/dates.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/headless.h"
-#include "table/dates.h"
 #include "tests/support/table_test.h"
 
 namespace qv {
@@ -118,7 +119,8 @@ TEST_F(DatesTest, TimeOfDayRoundsTicksToSeconds) {
     uint32_t ticks;
     const char* text;
   } cases[] = {
-      {0, "00:00:00"}, {65536, "01:00:00"}, {18, "00:00:01"}, {9, "00:00:00"}, {1573039, "00:00:00"},
+      {0, "00:00:00"}, {65536, "01:00:00"},   {18, "00:00:01"},
+      {9, "00:00:00"}, {1573039, "00:00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeFromTicks(c.ticks), c.text) << c.ticks;
   headless::SetTicks(65536);

@@ -164,20 +164,23 @@ TEST_F(DbfFileTest, ShortRecordIsAnUnexpectedEnd) {
   CloseDbf(t);
 }
 
-int g_progress_calls = 0;
+std::vector<int32_t> g_progress_seen;
+DbfTable* g_progress_table = nullptr;
 
-TEST_F(DbfFileTest, ReadProgressHookRunsBeforeEveryRead) {
+TEST_F(DbfFileTest, ReadProgressHookRunsBeforeEveryReadWithTheRecordBeingRead) {
   WriteDbf("T.DBF", kTwoFields);
-  g_progress_calls = 0;
-  SetReadProgressHook([] { ++g_progress_calls; });
+  g_progress_seen.clear();
   DbfTable t;
+  g_progress_table = &t;
+  SetReadProgressHook([] { g_progress_seen.push_back(g_progress_table->current_record); });
   OpenDbf(t, "T.DBF");
   GetDbfRecord(t, 1);
   GetDbfRecord(t, 3);
   SetReadProgressHook(nullptr);
   GetDbfRecord(t, 2);
-  EXPECT_EQ(g_progress_calls, 2);
+  EXPECT_EQ(g_progress_seen, (std::vector<int32_t>{1, 3}));
   CloseDbf(t);
+  g_progress_table = nullptr;
 }
 
 // Damaged or foreign files: each is refused with a clear error and leaves nothing open.
@@ -193,24 +196,64 @@ TEST_F(DbfFileTest, DamagedHeadersAreRefused) {
     int code;
     const char* text_start;
   } cases[] = {
-      {"foreign version", [&] { std::string b = good; b[0] = 0x30; return b; }, 210,
-       "B.DBF is not a dBASE database."},
-      {"bad type", [&] { std::string b = good; b[32 + 32 + 11] = 'B'; return b; }, 211,
-       "Field: QTY [B] in B.DBF is not a valid field type."},
+      {"foreign version",
+       [&] {
+         std::string b = good;
+         b[0] = 0x30;
+         return b;
+       },
+       210, "B.DBF is not a dBASE database."},
+      {"bad type",
+       [&] {
+         std::string b = good;
+         b[32 + 32 + 11] = 'B';
+         return b;
+       },
+       211, "Field: QTY [B] in B.DBF is not a valid field type."},
       {"65 bytes", [&] { return good.substr(0, 65); }, 213, "Error reading B.DBF"},
-      {"header past file", [&] { std::string b = good; set16(b, 8, 4000); return b; }, 210,
-       "B.DBF is not a dBASE database. The header length"},
-      {"record length 1", [&] { std::string b = good; set16(b, 10, 1); return b; }, 210,
-       "B.DBF is not a dBASE database. The record length"},
-      {"field past record", [&] { std::string b = good; set16(b, 10, 7); return b; }, 210,
-       "B.DBF is not a dBASE database. Field QTY reaches past"},
+      {"header past file",
+       [&] {
+         std::string b = good;
+         set16(b, 8, 4000);
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. The header length"},
+      {"record length 1",
+       [&] {
+         std::string b = good;
+         set16(b, 10, 1);
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. The record length"},
+      {"field past record",
+       [&] {
+         std::string b = good;
+         set16(b, 10, 7);
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. Field QTY reaches past"},
       {"descriptor past header",
-       [&] { std::string b = good; b[96] = 'X'; set16(b, 8, 97); return b; }, 210,
-       "B.DBF is not a dBASE database. A field descriptor reaches past the header."},
-      {"no end of fields", [&] { std::string b = good; set16(b, 8, 96); return b; }, 210,
-       "B.DBF is not a dBASE database. The field list has no end mark"},
-      {"huge count", [&] { std::string b = good; b[7] = '\xFF'; return b; }, 210,
-       "B.DBF is not a dBASE database. The record count"},
+       [&] {
+         std::string b = good;
+         b[96] = 'X';
+         set16(b, 8, 97);
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. A field descriptor reaches past the header."},
+      {"no end of fields",
+       [&] {
+         std::string b = good;
+         set16(b, 8, 96);
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. The field list has no end mark"},
+      {"huge count",
+       [&] {
+         std::string b = good;
+         b[7] = '\xFF';
+         return b;
+       },
+       210, "B.DBF is not a dBASE database. The record count"},
       {"129 fields",
        [&] {
          DbfSpec s;

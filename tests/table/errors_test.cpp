@@ -61,8 +61,10 @@ TEST_F(ErrorScreenTest, ShowsTheLayoutAndEndsWithTheCode) {
     std::vector<std::string> text_rows;
     std::string heading;
   } cases[] = {
-      {212, "Invalid record number = 9 (A.DBF)  [GetDbfRecord]",
-       {"Invalid record number = 9 (A.DBF)  [GetDbfRecord]"}, "Error # 212 (Request beyond range)"},
+      {212,
+       "Invalid record number = 9 (A.DBF)  [GetDbfRecord]",
+       {"Invalid record number = 9 (A.DBF)  [GetDbfRecord]"},
+       "Error # 212 (Request beyond range)"},
       {7, "first\n\rsecond", {"first", "second"}, "Error #   7 (Undefined error)"},
       {1250, "net", {"net"}, "Error # 1250 (Network Error)"},
   };

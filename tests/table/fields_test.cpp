@@ -160,8 +160,7 @@ TEST_F(FieldsTest, BufferToRawRecord) {
     std::vector<uint8_t> buf(static_cast<size_t>(NativeRecordSize(t)), 0);
     SetSlot(t, buf.data() + 1, c.value);
     WriteNative(t, buf.data());
-    EXPECT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()), c.raw)
-        << c.type << c.len;
+    EXPECT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()), c.raw) << c.type << c.len;
     EXPECT_EQ(t.raw_record[0], ' ');
   }
 }

@@ -63,12 +63,9 @@ class InteropTest : public TableTest {
 };
 
 TEST_F(InteropTest, TablesWeWriteAndRewriteReadBackInOtherReaders) {
-  test::DbfSpec spec{{{"NAME", 'C', 10},
-                      {"BORN", 'D', 8},
-                      {"QTY", 'N', 3},
-                      {"COST", 'N', 7, 2},
-                      {"OK", 'L', 1}},
-                     {}};
+  test::DbfSpec spec{
+      {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"QTY", 'N', 3}, {"COST", 'N', 7, 2}, {"OK", 'L', 1}},
+      {}};
   spec.language_driver = 0x01;
   test::WriteDbf("INTEROP.DBF", spec);
   CenturyOn();  // as the catalogue runs: four-digit years survive every rewrite

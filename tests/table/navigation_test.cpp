@@ -53,12 +53,18 @@ void RunSteps(const std::vector<Step>& steps) {
 
 TEST_F(NavigationTest, MovesInRecordOrder) {
   RunSteps({
-      {"top", 0, 1, false, false},    {"skip", 1, 2, false, false},
-      {"skip", 2, 4, false, false},   {"skip", 1, 5, false, false},
-      {"skip", 1, 6, true, false},    {"skip", -1, 5, false, false},
-      {"bottom", 0, 5, false, false}, {"skip", -4, 1, false, false},
-      {"skip", -1, 1, false, true},   {"skip", -1, 1, false, true},
-      {"skip", 10, 6, true, false},   {"go", 3, 3, false, false},
+      {"top", 0, 1, false, false},
+      {"skip", 1, 2, false, false},
+      {"skip", 2, 4, false, false},
+      {"skip", 1, 5, false, false},
+      {"skip", 1, 6, true, false},
+      {"skip", -1, 5, false, false},
+      {"bottom", 0, 5, false, false},
+      {"skip", -4, 1, false, false},
+      {"skip", -1, 1, false, true},
+      {"skip", -1, 1, false, true},
+      {"skip", 10, 6, true, false},
+      {"go", 3, 3, false, false},
   });
   EXPECT_EQ(Name(), "R3");
   EXPECT_EQ(RecCount(), 5);
@@ -84,9 +90,12 @@ TEST_F(NavigationTest, SkipZeroRereadsTheRecord) {
 TEST_F(NavigationTest, FilterHidesRecordsFromMovesButNotFromGo) {
   Set_Filter_To([] { return Odd() == 0; });
   RunSteps({
-      {"top", 0, 2, false, false},     {"skip", 1, 4, false, false},
-      {"skip", 1, 6, true, false},     {"bottom", 0, 4, false, false},
-      {"skip", -1, 2, false, false},   {"skip", -1, 2, false, true},
+      {"top", 0, 2, false, false},
+      {"skip", 1, 4, false, false},
+      {"skip", 1, 6, true, false},
+      {"bottom", 0, 4, false, false},
+      {"skip", -1, 2, false, false},
+      {"skip", -1, 2, false, true},
       {"go", 3, 3, false, false},
   });
   EXPECT_EQ(Name(), "R3");
@@ -102,8 +111,8 @@ TEST_F(NavigationTest, GoOutsideTheTableRaises212AndStandsAtTheEnd) {
     GO(2);
     GO(n);
     EXPECT_EQ(ErrorCode(), 212);
-    EXPECT_EQ(ErrorText(),
-              "Invalid record number = " + std::to_string(n) + " Database \"" + DbfName() + "\" [GO]");
+    EXPECT_EQ(ErrorText(), "Invalid record number = " + std::to_string(n) + " Database \"" +
+                               DbfName() + "\" [GO]");
     EXPECT_TRUE(dEOF());
     EXPECT_EQ(RecNo(), 6);
   }
@@ -180,9 +189,9 @@ TEST_F(NavigationTest, LastUpdateInTheDateFormat) {
     bool century;
     const char* text;
   } cases[] = {
-      {95, 12, 31, 1, false, "12/31/95"},   {95, 12, 31, 44, true, "31/12/1995"},
-      {126, 1, 9, 1, false, "01/09/26"},    {126, 1, 9, 1, true, "01/09/2026"},
-      {126, 1, 9, 49, true, "09.01.2026"},  {100, 3, 4, 39, false, "04-03-00"},
+      {95, 12, 31, 1, false, "12/31/95"},  {95, 12, 31, 44, true, "31/12/1995"},
+      {126, 1, 9, 1, false, "01/09/26"},   {126, 1, 9, 1, true, "01/09/2026"},
+      {126, 1, 9, 49, true, "09.01.2026"}, {100, 3, 4, 39, false, "04-03-00"},
   };
   for (const Case& c : cases) {
     DbfSpec spec = kFive;

@@ -31,8 +31,7 @@ struct CategoryRecord {
 #pragma pack(pop)
 static_assert(sizeof(CategoryRecord) == 25);
 
-const DbfSpec kCategories{{{"CODE", 'C', 2}, {"DESCRIPTIO", 'C', 20}},
-                          {" BUBusiness", " GAGames"}};
+const DbfSpec kCategories{{{"CODE", 'C', 2}, {"DESCRIPTIO", 'C', 20}}, {" BUBusiness", " GAGames"}};
 
 class WorkAreasTest : public TableTest {
  protected:
@@ -104,7 +103,8 @@ TEST_F(WorkAreasTest, RefusedUseLeavesTheAreaEmpty) {
            " [USE]\n\rRecord Size=25, Buffer Size=24"},
       {[&] { USE("./Category.dbf"); }, 214, "File: " + full + " is already in use. [USE]"},
       {[&] { USE("OTHER ALIAS FIRST"); }, 220, "Alias name \"FIRST\" already in use. [USE]"},
-      {[&] { USE("MISSING"); }, 2, "Failure to open " + dos::FullPath("MISSING.DBF") + " [OpenDbf]"},
+      {[&] { USE("MISSING"); }, 2,
+       "Failure to open " + dos::FullPath("MISSING.DBF") + " [OpenDbf]"},
   };
   WriteDbf("OTHER.DBF", kCategories);
   const std::string other_bytes = ReadFileBytes("OTHER.DBF");
@@ -201,9 +201,14 @@ TEST_F(WorkAreasTest, ValidFileNameProbesWithoutLeavingFiles) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"", false},          {"A B.TXT", false},         {"NEW.TXT", true},
-      {"CATEGORY.DBF", true}, {"C:REPORT.TXT", true},   {"NODIR\\X.TXT", false},
-      {"*.DBF", false},     {"REP?.TXT", false},
+      {"", false},
+      {"A B.TXT", false},
+      {"NEW.TXT", true},
+      {"CATEGORY.DBF", true},
+      {"C:REPORT.TXT", true},
+      {"NODIR\\X.TXT", false},
+      {"*.DBF", false},
+      {"REP?.TXT", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ValidFileName(c.name), c.valid) << c.name;
   EXPECT_FALSE(dos::FileExists("NEW.TXT"));
