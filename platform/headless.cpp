@@ -60,9 +60,12 @@ class Headless final : public Backend {
     RunActions();
     return !queue.empty() && std::holds_alternative<pc::Key>(queue.front());
   }
-  // One poll that found nothing: time passes, and a script that ran out ends the test.
+  // One poll that found nothing it asked for. Time passes only when the script is
+  // empty (a queued event of the other kind is still to come at once), but every such
+  // poll counts, so a script that ran out, or a loop that never takes what is queued,
+  // ends the test instead of hanging it.
   void EmptyPoll() {
-    Tick(1);
+    if (queue.empty()) Tick(1);
     if (++idle_polls > kIdleLimit) {
       idle_polls = 0;
       throw InputExhausted();
@@ -162,7 +165,7 @@ class Headless final : public Backend {
   }
   void Idle() override {
     RunActions();
-    if (queue.empty()) EmptyPoll();
+    EmptyPoll();
   }
 };
 

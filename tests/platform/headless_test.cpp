@@ -54,8 +54,10 @@ TEST_F(HeadlessTest, ScriptDeliversKeysMouseAndActionsInOrder) {
   EXPECT_EQ(k.ch, 'a');
   EXPECT_EQ(k.scan, 0x1E);
   EXPECT_EQ(ran, 0);
+  uint32_t t0 = pc::Ticks();
   EXPECT_FALSE(pc::KeyWaiting());  // the mouse report comes first
   EXPECT_EQ(ran, 1);
+  EXPECT_EQ(pc::Ticks(), t0);  // no time passes while the script has events
   pc::MouseReport r{};
   ASSERT_TRUE(pc::PollMouse(r));
   EXPECT_EQ(r.buttons, 1);
@@ -77,6 +79,16 @@ TEST_F(HeadlessTest, ReadKeySkipsMouseAndEmptyScriptThrows) {
   uint32_t t0 = pc::Ticks();
   EXPECT_THROW(pc::ReadKey(), headless::InputExhausted);
   EXPECT_GE(pc::Ticks() - t0, static_cast<uint32_t>(headless::kIdleLimit));
+}
+
+TEST_F(HeadlessTest, LoopThatNeverTakesTheMouseEnds) {
+  headless::PushMouse(1, 1, 1);
+  EXPECT_THROW(
+      for (;;) {
+        if (pc::KeyWaiting()) pc::ReadKey();
+        pc::Idle();
+      },
+      headless::InputExhausted);
 }
 
 TEST_F(HeadlessTest, IdlePollsAdvanceTheClock) {
