@@ -105,16 +105,25 @@ void RunResizeMode() {
       pc::Idle();
       continue;
     }
-    // A key that comes after Scroll Lock went off belongs to the editor.
-    if (!(pc::ShiftFlags() & kScrollLock)) break;
+    // The shift keys held with the waiting key choose the mode of its step; a key that
+    // comes after Scroll Lock went off belongs to the editor.
+    const uint8_t with_key = pc::ShiftFlags();
+    if (!(with_key & kScrollLock)) break;
+    const ResizeMode key_mode = (with_key & kLeftShift)    ? ResizeMode::kShrink
+                                : (with_key & kRightShift) ? ResizeMode::kGrow
+                                                           : ResizeMode::kMove;
+    if (key_mode != s.resize) {
+      s.resize = key_mode;
+      DrawStatusLine();
+    }
     const pc::Key k = pc::ReadKey();
     if (k.ch == 27) {
       pc::SetShiftFlags(pc::ShiftFlags() & ~kScrollLock);
       break;
     }
-    const Dir d = Direction(k, mode);
+    const Dir d = Direction(k, key_mode);
     if (d == Dir::kNone) continue;
-    const WindowRecord next = Step(s.win, mode, d);
+    const WindowRecord next = Step(s.win, key_mode, d);
     if (next.left == s.win.left && next.top == s.win.top && next.right == s.win.right &&
         next.bottom == s.win.bottom)
       continue;
