@@ -328,39 +328,21 @@ TEST_F(DbfFileTest, OlderLayoutIsReadAndUpdatedInPlace) {
 }
 
 // A file system whose writes come up short (a full disk).
-class FullDisk : public dos::FileSystem {
+class FullDisk : public test::PassThroughFiles {
  public:
-  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
-    return P().Open(n, m, h);
-  }
-  int Create(const std::string& n, dos::Handle& h) override { return P().Create(n, h); }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
-    return P().Read(h, b, n, got);
-  }
   int Write(dos::Handle, const void*, uint32_t, uint32_t& written) override {
     written = 0;
     return 0;
   }
-  int Seek(dos::Handle h, uint32_t pos) override { return P().Seek(h, pos); }
-  int Tell(dos::Handle h, uint32_t& pos) override { return P().Tell(h, pos); }
-  int Size(dos::Handle h, uint32_t& s) override { return P().Size(h, s); }
-  int Truncate(dos::Handle h) override { return P().Truncate(h); }
-  int Commit(dos::Handle h) override { return P().Commit(h); }
-  int Close(dos::Handle h) override { return P().Close(h); }
-  int Delete(const std::string& n) override { return P().Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
-
- private:
-  static dos::FileSystem& P() { return dos::PosixFiles(); }
 };
 
 TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
   const std::string before = WriteDbf("T.DBF", kTwoFields);
   DbfTable t;
   OpenDbf(t, "T.DBF");
-  FullDisk full;
-  dos::SetFileSystem(&full);
   {
+    FullDisk full;
+    test::FileSystemScope scope(&full);
     NonFatalErrors quiet;
     AppendDbfRecord(t);
     EXPECT_EQ(ErrorCode(), 101);
@@ -368,7 +350,6 @@ TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
   }
   EXPECT_EQ(t.record_count, 3);
   EXPECT_EQ(t.current_record, 1);
-  dos::SetFileSystem(nullptr);
   CloseDbf(t);
   const std::string after = ReadFileBytes("T.DBF");
   EXPECT_EQ(after.substr(4, 4), std::string("\x03\x00\x00\x00", 4));
