@@ -1,6 +1,7 @@
 #include "table/pack.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -193,13 +194,22 @@ void Pack() {
     t.at_eof = t.at_bof = true;
     t.current_record = 0;
   }
+  int memo_error = 0;
+  std::string memo_text;
   if (t.has_memo && MemoHooksInstalled() && GetMemoHooks().PackMemoFile) {
     GetMemoHooks().PackMemoFile();
-    if (ErrorCode() != 0) return;
+    memo_error = ErrorCode();
+    memo_text = ErrorText();
   }
+  // The records have new numbers whether or not the memo file could be compacted, so
+  // the indexes are rebuilt in any case.
   if (IndexActive() && GetIndexHooks().REINDEX) {
     GetIndexHooks().REINDEX();
     if (ErrorCode() != 0) return;
+  }
+  if (memo_error != 0) {
+    SetError(memo_error, memo_text);
+    return;
   }
   RunRelation();
 }

@@ -129,6 +129,26 @@ TEST_F(PackTest, CallsReindexAndMemoPackWhenPresent) {
   EXPECT_EQ(RecCount(), 1);
 }
 
+TEST_F(PackTest, IndexesAreRebuiltEvenWhenTheMemoFileCannotBeCompacted) {
+  DbfSpec s{{{"ID", 'C', 2}, {"NOTE", 'M', 10}}, {"*A          ", " B          "}};
+  s.version = 0x83;
+  Open(s);
+  IndexHooks ih;
+  ih.IndexActive = [] { return true; };
+  ih.REINDEX = [] { ++g_reindex; };
+  SetIndexHooks(ih);
+  MemoHooks mh;
+  mh.PackMemoFile = [] { RaiseError(1019, "no memo file"); };
+  SetMemoHooks(mh);
+  g_reindex = 0;
+  NonFatalErrors quiet;
+  Pack();
+  EXPECT_EQ(g_reindex, 1);
+  EXPECT_EQ(ErrorCode(), 1019);
+  EXPECT_EQ(ErrorText(), "no memo file");
+  EXPECT_EQ(RecCount(), 1);
+}
+
 TEST_F(PackTest, WithoutATableRaises215) {
   Select(5);
   NonFatalErrors quiet;
