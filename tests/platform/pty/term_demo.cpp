@@ -1,6 +1,8 @@
 // A small program on the terminal backend for the end-to-end check: it draws a framed
 // screen with every glyph row, shows each key, the shift flags and mouse reports it
 // gets, and ends on Esc (status 0) or on "q" through a fatal-style end (status 3).
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -35,7 +37,9 @@ int main() {
   for (int c = 1; c < 32; ++c) glyphs += static_cast<char>(c);
   Text(1, 2, "ctl:" + glyphs + "\x7F", 0x1F);
   Text(1, 3, "box:\xDA\xC4\xBF\xB3\xC0\xD9 \xB0\xB1\xB2\xDB \x82\x81\xE1\x9C", 0x1F);
-  Text(0, rows - 1, "rows=" + std::to_string(rows) + " mode=" + std::to_string(qv::pc::VideoMode()),
+  Text(0, rows - 1,
+       "rows=" + std::to_string(rows) + " mode=" + std::to_string(qv::pc::VideoMode()) +
+           " pid=" + std::to_string(::getpid()) + " ",
        0x70);
   qv::pc::SetCursorPos(1, 5);
   char buf[120];

@@ -35,7 +35,7 @@ t send-keys -t e2e a; sleep 0.3
 t resize-window -t e2e -x 90 -y 30 2>/dev/null || t refresh-client -t e2e -C 90x30
 wait_for "ctl:" || fail "redraw after resize"
 screen | grep -qF "typed:a" && fail "a key typed while too small was delivered"
-demo_pid=$(pgrep -P "$(t display -p -t e2e '#{pane_pid}')" | head -1)
+demo_pid=$(screen | sed -n 's/.* pid=\([0-9]*\).*/\1/p' | head -1)
 [ -n "$demo_pid" ] || fail "no demo process"
 kill -TSTP "$demo_pid"; wait_for "Stopped" || fail "not stopped by SIGTSTP"
 screen | grep -qF "DEMO " && fail "terminal not restored on suspend"
@@ -49,7 +49,7 @@ t kill-server
 sock=$sock-2
 start 80 26 "NO_COLOR=1"
 wait_for "rows=26 mode=7" || fail "monochrome when NO_COLOR is set"
-demo_pid=$(pgrep -P "$(t display -p -t e2e '#{pane_pid}')" | head -1)
+demo_pid=$(screen | sed -n 's/.* pid=\([0-9]*\).*/\1/p' | head -1)
 kill -TERM "$demo_pid"
 wait_for "DEMO-ENDED status=143" || fail "SIGTERM ends with status 143"
 screen | grep -qF "DEMO " && fail "terminal not restored after SIGTERM"
