@@ -276,6 +276,11 @@ namespace {
 void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append, const char* op) {
   const bool append = n > t.record_count;
   const int32_t old_current = t.current_record;
+  if (append && t.IsOldLayout() && t.record_count >= 0xFFFF) {
+    // The older header counts records in 16 bits: one more would corrupt it.
+    RaiseError(212, "File:  " + t.file_name + " is full (65535 records) " + op);
+    return;
+  }
   if (append) {
     n = t.record_count + 1;
     t.record_count = n;

@@ -325,6 +325,17 @@ TEST_F(DbfFileTest, OlderLayoutIsReadAndUpdatedInPlace) {
   EXPECT_EQ(Byte(after, 5), 126);
   EXPECT_EQ(after.substr(521 + 12, 6), " BBBBB");
   EXPECT_EQ(Byte(after, 521 + 18), 0x1A);
+
+  // Its 16-bit count is full at 65535 records: another append is refused.
+  b[1] = b[2] = '\xFF';
+  WriteFileBytes("OLD.DBF", b);
+  OpenDbf(t, "OLD.DBF");
+  NonFatalErrors quiet;
+  AppendDbfRecord(t);
+  EXPECT_EQ(ErrorCode(), 212);
+  EXPECT_EQ(t.record_count, 65535);
+  CloseDbf(t);
+  EXPECT_EQ(ReadFileBytes("OLD.DBF"), b);
 }
 
 // A file system whose writes come up short (a full disk).
