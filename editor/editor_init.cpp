@@ -15,19 +15,15 @@ namespace qv::editor {
 
 namespace {
 
-// The memo window last set through the memo unit; a change there is taken over.
-MemoWindowSpec& Adopted() {
-  static MemoWindowSpec w{0, 0, 0, 0, 0, ""};
-  return w;
-}
+std::array<int, 5> Corners(const MemoWindowSpec& w) { return {w.x1, w.y1, w.x2, w.y2, w.frame}; }
 
+// A window set through the memo unit since the last run is taken over.
 void AdoptMemoUnitWindow() {
+  auto& s = Ed();
   const MemoWindowSpec& w = qv::MemoWindow();
-  MemoWindowSpec& a = Adopted();
-  if (w.x1 == a.x1 && w.y1 == a.y1 && w.x2 == a.x2 && w.y2 == a.y2 && w.frame == a.frame &&
-      w.title == a.title)
-    return;
-  a = w;
+  if (Corners(w) == s.adopted_window && w.title == s.adopted_title) return;
+  s.adopted_window = Corners(w);
+  s.adopted_title = w.title;
   SetMemoWindow(w.x1, w.y1, w.x2, w.y2, static_cast<uint8_t>(w.frame), w.title);
 }
 
@@ -57,7 +53,8 @@ void InitEditor() {
   auto& s = Ed();
   s.own_dialogs = std::make_unique<ScreenDialogs>();
   s.dialogs = s.own_dialogs.get();
-  Adopted() = qv::MemoWindow();
+  s.adopted_window = Corners(qv::MemoWindow());
+  s.adopted_title = qv::MemoWindow().title;
   // A key procedure of the forms for a function key runs instead of the editor's
   // command; when it sets ExitGets the run is quit.
   s.key_procedure = [](uint8_t scan) {
@@ -78,7 +75,6 @@ void SetWordWrap(bool on, int width) {
 
 void ShutdownEditor() {
   SetMemoEditor(nullptr);
-  Adopted() = MemoWindowSpec{0, 0, 0, 0, 0, ""};
   ResetEditorState();
 }
 

@@ -121,6 +121,9 @@ struct EditorState {
   // Key procedure of the forms for scan codes 59-105: 0 none installed, 1 ran, 2 ran
   // and asked the run to end (the quit command follows).
   std::function<int(uint8_t scan)> key_procedure;
+  // The memo unit's window as last taken over (left, top, right, bottom, frame).
+  std::array<int, 5> adopted_window{};
+  std::string adopted_title;
   // Largest free memory block outside the text (the saved screen, the help table).
   size_t other_free = 400 * 1024;
 
