@@ -133,9 +133,13 @@ void Pack() {
     if (!ReadRecords(t, read + 1, n, in.data())) return;
     int32_t out_count = 0, out_first = target;
     for (int32_t i = 0; i < n; ++i) {
-      if (progress) progress();
-      const uint8_t* rec = in.data() + static_cast<size_t>(i) * rl;
       int32_t number = read + 1 + i;
+      if (progress) {
+        // The hook watches RecNo() to see how far the reading has come.
+        t.current_record = number;
+        progress();
+      }
+      const uint8_t* rec = in.data() + static_cast<size_t>(i) * rl;
       if (rec[0] != '*') {
         ++kept;
         if (target != 0) {

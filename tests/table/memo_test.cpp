@@ -249,8 +249,8 @@ TEST_F(MemoTest, EditMemoWithoutAnEditorChangesNothing) {
   EXPECT_EQ(ReadFileBytes("N.DBT"), memo);
 }
 
-// Passes everything through but fails writes to files whose name ends in the suffix.
-class FailingWrites : public dos::FileSystem {
+// Fails writes to files whose name ends in the suffix.
+class FailingWrites : public test::PassThroughFiles {
  public:
   explicit FailingWrites(std::string suffix) : suffix_(std::move(suffix)) {}
   int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
@@ -263,9 +263,6 @@ class FailingWrites : public dos::FileSystem {
     if (rc == 0 && Ends(n)) failing_ = h;
     return rc;
   }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
-    return P().Read(h, b, n, got);
-  }
   int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
     if (h == failing_) {
       w = 0;
@@ -273,17 +270,8 @@ class FailingWrites : public dos::FileSystem {
     }
     return P().Write(h, b, n, w);
   }
-  int Seek(dos::Handle h, uint32_t pos) override { return P().Seek(h, pos); }
-  int Tell(dos::Handle h, uint32_t& pos) override { return P().Tell(h, pos); }
-  int Size(dos::Handle h, uint32_t& size) override { return P().Size(h, size); }
-  int Truncate(dos::Handle h) override { return P().Truncate(h); }
-  int Commit(dos::Handle h) override { return P().Commit(h); }
-  int Close(dos::Handle h) override { return P().Close(h); }
-  int Delete(const std::string& n) override { return P().Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
 
  private:
-  static dos::FileSystem& P() { return dos::PosixFiles(); }
   bool Ends(const std::string& n) const {
     return n.size() >= suffix_.size() &&
            n.compare(n.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
@@ -292,10 +280,7 @@ class FailingWrites : public dos::FileSystem {
   dos::Handle failing_ = dos::kNoHandle;
 };
 
-struct FileSystemScope {
-  explicit FileSystemScope(dos::FileSystem* fs) { dos::SetFileSystem(fs); }
-  ~FileSystemScope() { dos::SetFileSystem(nullptr); }
-};
+using test::FileSystemScope;
 
 TEST_F(MemoTest, AFailedSaveKeepsTheOldLinkAndTheFile) {
   const std::string memo = MemoBytes(2, 0, {"old\r\n\x1A\x1A"});

@@ -163,8 +163,10 @@ constexpr int kBig = 60000;
 // Pushes the keys when the read-progress hook reaches the record.
 std::string g_keys;
 int g_seen = 0;
+bool g_recno_lagged = false;  // the hook saw RecNo() behind the record being read
 void PushKeysAtRecord1000() {
-  if (++g_seen == 1000)
+  if (RecNo() != ++g_seen) g_recno_lagged = true;
+  if (g_seen == 1000)
     for (char c : g_keys) headless::PushKey(static_cast<uint8_t>(c));
 }
 
@@ -214,10 +216,13 @@ TEST_F(PackTest, AnsweringNoGoesOnPacking) {
   EnableEscape();
   g_keys = "\x1bn";
   g_seen = 0;
+  g_recno_lagged = false;
   SetReadProgressHook(PushKeysAtRecord1000);
   Pack();
   SetReadProgressHook(nullptr);
   EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(g_seen, kBig);
+  EXPECT_FALSE(g_recno_lagged);
   EXPECT_EQ(RecCount(), kBig - static_cast<int>(deleted.size()));
   EXPECT_EQ(RecNo(), 1);
 }
