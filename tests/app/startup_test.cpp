@@ -7,6 +7,7 @@
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
 #include "app/catalogue_tables.h"
+#include "app/command_line.h"
 #include "app/key_makers.h"
 #include "app/palette.h"
 #include "forms/get_table.h"
@@ -132,10 +133,25 @@ TEST_F(StartUpTest, PaletteByDisplayAndFirstParameter) {
   }
 }
 
-TEST_F(StartUpTest, SecondParameterIsIgnored) {
-  EXPECT_FALSE(ChoosePalette(true, "").monochrome);
-  EXPECT_TRUE(ChoosePalette(true, "/m/").monochrome);
-  EXPECT_TRUE(ChoosePalette(false, "/X/").monochrome);
+TEST(CommandLineTest, OnlyTheFirstParameterCountsAndHelpAndVersionEndAtOnce) {
+  struct Case {
+    std::vector<std::string> params;
+    CommandLine::Action action;
+    bool monochrome;  // on a colour display
+  } cases[] = {
+      {{}, CommandLine::kRun, false},
+      {{"/m/"}, CommandLine::kRun, true},
+      {{"x", "/M/"}, CommandLine::kRun, false},
+      {{"/M/", "x"}, CommandLine::kRun, true},
+      {{"--help"}, CommandLine::kHelp, false},
+      {{"--version", "/M/"}, CommandLine::kVersion, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine cmd = ParseCommandLine(c.params);
+    EXPECT_EQ(cmd.action, c.action);
+    if (cmd.action == CommandLine::kRun)
+      EXPECT_EQ(ChoosePalette(true, cmd.first_parameter).monochrome, c.monochrome);
+  }
 }
 
 TEST_F(StartUpTest, RelationKeepsCategoryOnTheTitlesCode) {
