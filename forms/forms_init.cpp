@@ -47,6 +47,8 @@ void ShutdownForms() {
   FreshState(s);
 }
 
-bool FormsInitialized() { return Forms().initialized; }
+bool FormsInitialized() {
+  return Forms().initialized;
+}
 
 }  // namespace qv

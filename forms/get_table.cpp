@@ -10,14 +10,18 @@ namespace {
 FormsState g_forms;
 }
 
-FormsState& Forms() { return g_forms; }
-GetLevelTable& CurrentLevel() { return g_forms.levels[static_cast<size_t>(g_forms.level)]; }
+FormsState& Forms() {
+  return g_forms;
+}
+GetLevelTable& CurrentLevel() {
+  return g_forms.levels[static_cast<size_t>(g_forms.level)];
+}
 
 void PushGets() {
   FormsState& s = Forms();
   if (s.level >= kGetLevels) {
-    RaiseError(220, "Attempting to nest GETS beyond " + std::to_string(kGetLevels) +
-                        " levels [ReadGets]");
+    RaiseError(
+        220, "Attempting to nest GETS beyond " + std::to_string(kGetLevels) + " levels [ReadGets]");
     return;
   }
   ++s.level;
@@ -38,8 +42,12 @@ void PopGets() {
   --s.level;
 }
 
-int GetLevel() { return Forms().level; }
-int GetCount() { return static_cast<int>(CurrentLevel().gets.size()); }
+int GetLevel() {
+  return Forms().level;
+}
+int GetCount() {
+  return static_cast<int>(CurrentLevel().gets.size());
+}
 
 GetEntry* GetAt(int n) {
   auto& gets = CurrentLevel().gets;
@@ -47,7 +55,9 @@ GetEntry* GetAt(int n) {
   return gets[static_cast<size_t>(n - 1)].get();
 }
 
-GetEntry* LastGet() { return GetAt(GetCount()); }
+GetEntry* LastGet() {
+  return GetAt(GetCount());
+}
 
 void ClearGets() {
   FormsState& s = Forms();
@@ -87,13 +97,27 @@ void SetDelimiters(const std::string& left, const std::string& right) {
   Forms().left_delim = left.substr(0, 1);
   Forms().right_delim = right.substr(0, 1);
 }
-std::string LeftDelimiter() { return Forms().left_delim; }
-std::string RightDelimiter() { return Forms().right_delim; }
+std::string LeftDelimiter() {
+  return Forms().left_delim;
+}
+std::string RightDelimiter() {
+  return Forms().right_delim;
+}
 
-void RestoreFieldColors() { Forms().restore_colors = true; }
-void KeepFieldColors() { Forms().restore_colors = false; }
-bool FieldColorsRestored() { return Forms().restore_colors; }
-void SetRangeMessage(bool on) { Forms().range_message = on; }
-bool RangeMessage() { return Forms().range_message; }
+void RestoreFieldColors() {
+  Forms().restore_colors = true;
+}
+void KeepFieldColors() {
+  Forms().restore_colors = false;
+}
+bool FieldColorsRestored() {
+  return Forms().restore_colors;
+}
+void SetRangeMessage(bool on) {
+  Forms().range_message = on;
+}
+bool RangeMessage() {
+  return Forms().range_message;
+}
 
 }  // namespace qv

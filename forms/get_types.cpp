@@ -141,11 +141,26 @@ bool DefaultRange(uint8_t type, int width, std::string& low, std::string& high) 
   int full = 0, partial_from = 0;
   bool is_signed = b.low < 0;
   switch (type) {
-    case kGetByte: partial_from = 2; full = 3; break;
-    case kGetWord: partial_from = 2; full = 5; break;
-    case kGetInteger: partial_from = 5; full = 6; break;
-    case kGetSignedByte: partial_from = 3; full = 4; break;
-    case kGetLong: partial_from = 10; full = 11; break;
+    case kGetByte:
+      partial_from = 2;
+      full = 3;
+      break;
+    case kGetWord:
+      partial_from = 2;
+      full = 5;
+      break;
+    case kGetInteger:
+      partial_from = 5;
+      full = 6;
+      break;
+    case kGetSignedByte:
+      partial_from = 3;
+      full = 4;
+      break;
+    case kGetLong:
+      partial_from = 10;
+      full = 11;
+      break;
   }
   if (width < partial_from) return false;
   if (width >= full) {

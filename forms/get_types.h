@@ -21,20 +21,20 @@ namespace qv {
 
 enum GetType : uint8_t {
   kGetUndefined = 0,
-  kGetLogical = 1,     // uint8_t or bool: 0 false, other true
-  kGetByte = 2,        // uint8_t
-  kGetChar = 3,        // one char
-  kGetDate = 4,        // length-prefixed text
-  kGetTime = 5,        // length-prefixed text
-  kGetReal = 6,        // double
-  kGetString = 7,      // length-prefixed text
-  kGetWord = 8,        // uint16_t
-  kGetInteger = 9,     // int16_t
-  kGetSignedByte = 10, // int8_t
-  kGetLong = 11,       // int32_t
-  kGetMemo = 12,       // int32_t memo block number
-  kGetDisplay = 13,    // length-prefixed text, shown but never edited or stored
-  kGetPassword = 14,   // length-prefixed text, shown as asterisks
+  kGetLogical = 1,      // uint8_t or bool: 0 false, other true
+  kGetByte = 2,         // uint8_t
+  kGetChar = 3,         // one char
+  kGetDate = 4,         // length-prefixed text
+  kGetTime = 5,         // length-prefixed text
+  kGetReal = 6,         // double
+  kGetString = 7,       // length-prefixed text
+  kGetWord = 8,         // uint16_t
+  kGetInteger = 9,      // int16_t
+  kGetSignedByte = 10,  // int8_t
+  kGetLong = 11,        // int32_t
+  kGetMemo = 12,        // int32_t memo block number
+  kGetDisplay = 13,     // length-prefixed text, shown but never edited or stored
+  kGetPassword = 14,    // length-prefixed text, shown as asterisks
 };
 constexpr int kGetTypeCount = 15;
 
@@ -102,7 +102,7 @@ struct GetEntry {
   int label_col = 1;  // column of the label
   int field_col = 1;  // first column of the input field
   GetVar target;
-  int last_col = 1;   // last column of the input field
+  int last_col = 1;      // last column of the input field
   uint8_t decimals = 0;  // reals: decimals; time: hours flag; string: trim on store
   std::string left_delim;
   std::string right_delim;

@@ -23,22 +23,38 @@ uint8_t TranslateFormKey(uint8_t ch, uint8_t scan, bool& ignored) {
   if (ch == 9) return kFkDown;  // Tab
   if (ch != 0) return ch;
   switch (scan) {
-    case 72: return kFkUp;
-    case 15: return kFkUp;  // Shift-Tab
-    case 80: return kFkDown;
-    case 75: return kFkLeft;
-    case 77: return kFkRight;
-    case 82: return kFkIns;
-    case 83: return kFkDel;
-    case 115: return kFkCtrlLeft;
-    case 116: return kFkCtrlRight;
-    case 71: return kFkHome;
-    case 79: return kFkEnd;
-    case 73: return kFkPgUp;
-    case 81: return kFkPgDn;
-    case 117: return kFkCtrlEnd;
-    case 119: return kFkCtrlHome;
-    default: break;
+    case 72:
+      return kFkUp;
+    case 15:
+      return kFkUp;  // Shift-Tab
+    case 80:
+      return kFkDown;
+    case 75:
+      return kFkLeft;
+    case 77:
+      return kFkRight;
+    case 82:
+      return kFkIns;
+    case 83:
+      return kFkDel;
+    case 115:
+      return kFkCtrlLeft;
+    case 116:
+      return kFkCtrlRight;
+    case 71:
+      return kFkHome;
+    case 79:
+      return kFkEnd;
+    case 73:
+      return kFkPgUp;
+    case 81:
+      return kFkPgDn;
+    case 117:
+      return kFkCtrlEnd;
+    case 119:
+      return kFkCtrlHome;
+    default:
+      break;
   }
   if (scan >= kFirstKeyProc && scan <= kLastKeyProc) return scan;
   ignored = true;

@@ -13,14 +13,18 @@ namespace qv {
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) ||
          (c >= 160 && c <= 167);
 }
 
-uint8_t AsciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+uint8_t AsciiLower(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 bool IsCountryLetter(uint8_t c) {
   uint8_t f = static_cast<uint8_t>(FalseLetter()), t = static_cast<uint8_t>(TrueLetter());
@@ -47,13 +51,20 @@ void Write(const GetVar& v, T x) {
 // The value of a numeric variable as a number (reals as they are).
 double NumericValue(const GetEntry& g) {
   switch (g.type) {
-    case kGetByte: return Read<uint8_t>(g.target);
-    case kGetSignedByte: return Read<int8_t>(g.target);
-    case kGetWord: return Read<uint16_t>(g.target);
-    case kGetInteger: return Read<int16_t>(g.target);
-    case kGetLong: return Read<int32_t>(g.target);
-    case kGetReal: return Read<double>(g.target);
-    default: return 0;
+    case kGetByte:
+      return Read<uint8_t>(g.target);
+    case kGetSignedByte:
+      return Read<int8_t>(g.target);
+    case kGetWord:
+      return Read<uint16_t>(g.target);
+    case kGetInteger:
+      return Read<int16_t>(g.target);
+    case kGetLong:
+      return Read<int32_t>(g.target);
+    case kGetReal:
+      return Read<double>(g.target);
+    default:
+      return 0;
   }
 }
 
@@ -68,7 +79,9 @@ std::string NumberText(const GetEntry& g, int width) {
   return LongToStr(static_cast<int32_t>(NumericValue(g)), width);
 }
 
-std::string Stars(int width) { return std::string(static_cast<size_t>(std::max(width, 0)), '*'); }
+std::string Stars(int width) {
+  return std::string(static_cast<size_t>(std::max(width, 0)), '*');
+}
 
 std::string Masked(const std::string& text, int width) {
   return Fit(Stars(static_cast<int>(RTrim(text).size())), width);
@@ -124,7 +137,9 @@ std::string Compose(const DateLayout& l, const std::string& y, const std::string
 
 }  // namespace
 
-bool IsPlaceholder(uint8_t t) { return t != 0 && std::strchr("!#9ALXYax", t) != nullptr; }
+bool IsPlaceholder(uint8_t t) {
+  return t != 0 && std::strchr("!#9ALXYax", t) != nullptr;
+}
 
 bool IsLiteralAt(const GetEntry& g, int i) {
   // A memo's "template" is the editor's option text, not a template.
@@ -179,8 +194,7 @@ bool ApplyPicture(GetEntry& g, const std::string& picture) {
   std::string s = picture.substr(0, 255);
   if (g.type == kGetDate || g.type == kGetTime || g.type == kGetReal) {
     if (g.type == kGetTime && !s.empty() && (s[0] == 'H' || s[0] == 'h')) g.decimals = 1;
-    if (g.type == kGetReal && s.size() >= 2 && (s[1] == 'Z' || s[1] == 'z'))
-      g.function_code = 'Z';
+    if (g.type == kGetReal && s.size() >= 2 && (s[1] == 'Z' || s[1] == 'z')) g.function_code = 'Z';
     return g.type == kGetReal && g.function_code == 'Z';
   }
   g.has_template = false;
@@ -351,8 +365,7 @@ int CharTest(const GetEntry& g, int pos, uint8_t c) {
         return -1;  // a literal is never typed over
     }
   }
-  if (t == '!' || t == 'A' || t == 'a' || t == 'Y' || g.function_code == '!')
-    c = UpCaseChar(c);
+  if (t == '!' || t == 'A' || t == 'a' || t == 'Y' || g.function_code == '!') c = UpCaseChar(c);
   return c;
 }
 
@@ -479,8 +492,8 @@ std::vector<std::string> Choices(const std::string& tmpl) {
   return out;
 }
 
-std::string NextChoice(const std::string& tmpl, const std::string& current, int& choice,
-                       bool first, int width) {
+std::string NextChoice(const std::string& tmpl, const std::string& current, int& choice, bool first,
+                       int width) {
   std::vector<std::string> list = Choices(tmpl);
   if (list.empty()) return Fit(current, width);
   int n = static_cast<int>(list.size());

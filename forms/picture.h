@@ -68,8 +68,8 @@ std::vector<std::string> Choices(const std::string& tmpl);
 // The choice shown by the next blank key: `choice` is the current choice number (0 when
 // none); on the first press in the field the current text is looked up. Returns the
 // chosen text padded (or cut) to `width`.
-std::string NextChoice(const std::string& tmpl, const std::string& current, int& choice,
-                       bool first, int width);
+std::string NextChoice(const std::string& tmpl, const std::string& current, int& choice, bool first,
+                       int width);
 
 // Country character sets of logical fields.
 bool IsLogicalChar(uint8_t c);

@@ -21,24 +21,52 @@
 namespace qv {
 
 // ---- shared values ----
-int8_t GetExitCode() { return Forms().exit_code; }
+int8_t GetExitCode() {
+  return Forms().exit_code;
+}
 std::string& EditBuffer() {
   FormsState& s = Forms();
   return s.edit_buffer != nullptr ? *s.edit_buffer : s.no_edit;
 }
-uint8_t CurrentGet() { return Forms().current_get; }
-bool ValidOK() { return Forms().valid_ok; }
-void SetValidOK(bool ok) { Forms().valid_ok = ok; }
-bool RedrawGets() { return Forms().redraw; }
-void SetRedrawGets(bool on) { Forms().redraw = on; }
-bool ExitGets() { return Forms().exit_gets; }
-void SetExitGets(bool on) { Forms().exit_gets = on; }
-bool SkipGet() { return Forms().skip_get; }
-void SetSkipGet(bool on) { Forms().skip_get = on; }
-uint8_t SGNextField() { return Forms().sg_next; }
-void SetSGNextField(uint8_t n) { Forms().sg_next = n; }
-bool FieldChanged() { return Forms().field_changed; }
-bool InsertMode() { return Forms().insert_mode; }
+uint8_t CurrentGet() {
+  return Forms().current_get;
+}
+bool ValidOK() {
+  return Forms().valid_ok;
+}
+void SetValidOK(bool ok) {
+  Forms().valid_ok = ok;
+}
+bool RedrawGets() {
+  return Forms().redraw;
+}
+void SetRedrawGets(bool on) {
+  Forms().redraw = on;
+}
+bool ExitGets() {
+  return Forms().exit_gets;
+}
+void SetExitGets(bool on) {
+  Forms().exit_gets = on;
+}
+bool SkipGet() {
+  return Forms().skip_get;
+}
+void SetSkipGet(bool on) {
+  Forms().skip_get = on;
+}
+uint8_t SGNextField() {
+  return Forms().sg_next;
+}
+void SetSGNextField(uint8_t n) {
+  Forms().sg_next = n;
+}
+bool FieldChanged() {
+  return Forms().field_changed;
+}
+bool InsertMode() {
+  return Forms().insert_mode;
+}
 void SetInsertMode(bool on) {
   Forms().insert_mode = on;
   SetInsertCursor(on);
@@ -171,8 +199,12 @@ void FormRun::InsertAt(int p, char c) {
   edit[static_cast<size_t>(p)] = c;
 }
 
-bool IsNumber(uint8_t c) { return (c >= '0' && c <= '9'); }
-bool IsWordChar(uint8_t c) { return IsNumber(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool IsNumber(uint8_t c) {
+  return (c >= '0' && c <= '9');
+}
+bool IsWordChar(uint8_t c) {
+  return IsNumber(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
+}
 
 // Character entry; returns true when the cursor moved past the last column.
 bool FormRun::TypeChar(uint8_t c) {
@@ -347,8 +379,10 @@ int FormRun::FinishLeave(Leave how) {
         return 0;
       }
     }
-    if (s.exit_gets) how = Leave::kExitGets, s.exit_code = -1;
-    else if (s.skip_get) how = Leave::kSkip;
+    if (s.exit_gets)
+      how = Leave::kExitGets, s.exit_code = -1;
+    else if (s.skip_get)
+      how = Leave::kSkip;
   }
   StoreIfChanged();
   DrawGet(n_, GetLook::kGet);
@@ -356,10 +390,18 @@ int FormRun::FinishLeave(Leave how) {
   int next;
   bool ending = false;
   switch (how) {
-    case Leave::kBackward: next = n_ - 1; break;
-    case Leave::kFirst: next = 1; break;
-    case Leave::kLast: next = count_; break;
-    case Leave::kToGet: next = target_get_; break;
+    case Leave::kBackward:
+      next = n_ - 1;
+      break;
+    case Leave::kFirst:
+      next = 1;
+      break;
+    case Leave::kLast:
+      next = count_;
+      break;
+    case Leave::kToGet:
+      next = target_get_;
+      break;
     case Leave::kEndForm:
     case Leave::kAbandon:
       s.exit_code = end_code_;
@@ -371,7 +413,9 @@ int FormRun::FinishLeave(Leave how) {
       ending = true;
       next = kNextEnd;
       break;
-    default: next = n_ + 1; break;
+    default:
+      next = n_ + 1;
+      break;
   }
   if (!ending) {
     if (s.sg_next > count_) {
@@ -479,7 +523,12 @@ Leave FormRun::HandleKey(uint8_t code, bool extended, uint8_t key_before) {
         edited_ = true;
         Redraw();
         return Leave::kNone;
-      case kFkUp: case kFkEnter: case kFkPgDn: case kFkPgUp: case kFkCtrlEnd: case kFkDown:
+      case kFkUp:
+      case kFkEnter:
+      case kFkPgDn:
+      case kFkPgUp:
+      case kFkCtrlEnd:
+      case kFkDown:
       case kFkEscape:
         break;
       default:

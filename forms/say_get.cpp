@@ -63,8 +63,8 @@ void SayGet(int col, int row, const std::string& label, GetVar target, uint8_t t
   if (type == kGetDate || type == kGetTime || type == kGetReal) {
     g->tmpl = BuiltInTemplate(type, g->width, g->decimals);
     g->has_template = !g->tmpl.empty();
-    g->template_capacity = static_cast<uint16_t>(type == kGetDate ? (CenturyShown() ? 11 : 9)
-                                                                  : g->width + 1);
+    g->template_capacity =
+        static_cast<uint16_t>(type == kGetDate ? (CenturyShown() ? 11 : 9) : g->width + 1);
   }
   if (!g->left_delim.empty()) ++g->field_col;
   g->last_col = std::min(g->field_col + g->width - 1, kMaxFieldColumn);

@@ -19,8 +19,8 @@ namespace qv {
 // coordinate mode of the screen kit: `col` carries the row and `row` the column, both
 // from 0). Width 0 lets the type choose; decimals for reals, the hours flag of a time
 // and the trim flag of a string.
-void SayGet(int col, int row, const std::string& label, GetVar target, uint8_t type,
-            int width = 0, int decimals = 0);
+void SayGet(int col, int row, const std::string& label, GetVar target, uint8_t type, int width = 0,
+            int decimals = 0);
 
 // Template and function code of the last placed GET of the current level.
 void PICTURE(const std::string& picture);

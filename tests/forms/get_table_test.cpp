@@ -45,7 +45,10 @@ TEST_F(GetTableTest, WidthsDefaultRangesAndTemplatesByType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " width " << c.width);
-    if (c.century) CenturyOn(); else CenturyOff();
+    if (c.century)
+      CenturyOn();
+    else
+      CenturyOff();
     alignas(8) uint8_t var[16] = {};
     size_t size = IsTextType(c.type) ? sizeof var : FixedVarSize(c.type);
     ClearGets();
@@ -72,15 +75,18 @@ TEST_F(GetTableTest, DateTemplatesFollowTheDateFormat) {
   // Country codes select date formats 0 (1), 7 (2), 8 (7), 4 (33), 6 (34), 3 (39),
   // 2 (44), 5 (49).
   const Case cases[] = {
-      {1, false, "99/99/99"},   {1, true, "99/99/9999"},  {2, false, "99/99/99"},
-      {2, true, "99/99/9999"},  {7, true, "99.99.9999"},  {33, false, "99.99.99"},
-      {34, true, "99.99.9999"}, {39, false, "99-99-99"},  {39, true, "99-99-9999"},
+      {1, false, "99/99/99"},   {1, true, "99/99/9999"}, {2, false, "99/99/99"},
+      {2, true, "99/99/9999"},  {7, true, "99.99.9999"}, {33, false, "99.99.99"},
+      {34, true, "99.99.9999"}, {39, false, "99-99-99"}, {39, true, "99-99-9999"},
       {44, true, "99/99/9999"}, {49, false, "99.99.99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "country " << c.country << " century " << c.century);
     SetCountry(CountryFor(c.country));
-    if (c.century) CenturyOn(); else CenturyOff();
+    if (c.century)
+      CenturyOn();
+    else
+      CenturyOff();
     EXPECT_EQ(BuiltInTemplate(kGetDate, 0, 0), c.tmpl);
   }
   CountrySettings year_first = CountryFor(1);
@@ -178,7 +184,8 @@ TEST_F(GetTableTest, RefusedPlacementsPlaceNothing) {
 
 TEST_F(GetTableTest, AHundredAndTwentyEightGetsFitTheNextIsRefusedOnScreen) {
   uint8_t vars[129] = {};
-  for (int i = 0; i < 128; ++i) SayGet(1 + (i % 20) * 4, 1 + i / 20, "", GetVar::Byte(vars[i]), kGetByte, 3);
+  for (int i = 0; i < 128; ++i)
+    SayGet(1 + (i % 20) * 4, 1 + i / 20, "", GetVar::Byte(vars[i]), kGetByte, 3);
   EXPECT_EQ(GetCount(), 128);
   EXPECT_EQ(GetAt(128)->number, 128);
   SayGet(10, 20, "", GetVar::Byte(vars[128]), kGetByte, 3);

@@ -10,7 +10,9 @@ namespace {
 // One variable of any type: the storage is big enough and aligned for every form.
 struct AnyVar {
   alignas(8) uint8_t bytes[64] = {};
-  GetVar For(uint8_t type) { return GetVar(bytes, IsTextType(type) ? sizeof bytes : FixedVarSize(type)); }
+  GetVar For(uint8_t type) {
+    return GetVar(bytes, IsTextType(type) ? sizeof bytes : FixedVarSize(type));
+  }
 };
 
 class PictureTest : public FormsTest {
@@ -42,8 +44,8 @@ TEST_F(PictureTest, DisplayRulesByType) {
     uint8_t type;
     int width, decimals;
     const char* picture;
-    double value;          // for numeric, logical and memo variables
-    const char* text;      // for text variables
+    double value;      // for numeric, logical and memo variables
+    const char* text;  // for text variables
     const char* shown;
   };
   const Case cases[] = {
@@ -76,15 +78,33 @@ TEST_F(PictureTest, DisplayRulesByType) {
                                     << c.text << "' picture " << c.picture);
     var_ = {};
     switch (c.type) {
-      case kGetLogical: Set<uint8_t>(static_cast<uint8_t>(c.value)); break;
-      case kGetByte: Set<uint8_t>(static_cast<uint8_t>(c.value)); break;
-      case kGetSignedByte: Set<int8_t>(static_cast<int8_t>(c.value)); break;
-      case kGetWord: Set<uint16_t>(static_cast<uint16_t>(c.value)); break;
-      case kGetInteger: Set<int16_t>(static_cast<int16_t>(c.value)); break;
-      case kGetLong: Set<int32_t>(static_cast<int32_t>(c.value)); break;
-      case kGetMemo: Set<int32_t>(static_cast<int32_t>(c.value)); break;
-      case kGetReal: Set<double>(c.value); break;
-      default: SetString(c.text); break;
+      case kGetLogical:
+        Set<uint8_t>(static_cast<uint8_t>(c.value));
+        break;
+      case kGetByte:
+        Set<uint8_t>(static_cast<uint8_t>(c.value));
+        break;
+      case kGetSignedByte:
+        Set<int8_t>(static_cast<int8_t>(c.value));
+        break;
+      case kGetWord:
+        Set<uint16_t>(static_cast<uint16_t>(c.value));
+        break;
+      case kGetInteger:
+        Set<int16_t>(static_cast<int16_t>(c.value));
+        break;
+      case kGetLong:
+        Set<int32_t>(static_cast<int32_t>(c.value));
+        break;
+      case kGetMemo:
+        Set<int32_t>(static_cast<int32_t>(c.value));
+        break;
+      case kGetReal:
+        Set<double>(c.value);
+        break;
+      default:
+        SetString(c.text);
+        break;
     }
     std::string before(reinterpret_cast<char*>(var_.bytes), sizeof var_.bytes);
     GetEntry& g = Place(c.type, c.width, c.decimals, c.picture);
@@ -213,18 +233,12 @@ TEST_F(PictureTest, StoreBackByType) {
     const char* want_text;
   };
   const Case cases[] = {
-      {kGetByte, 3, 0, "300", 255, ""},
-      {kGetByte, 3, 0, " 42", 42, ""},
-      {kGetSignedByte, 4, 0, "-500", -128, ""},
-      {kGetWord, 5, 0, "65537", 1, ""},
-      {kGetInteger, 6, 0, "-40000", -32768, ""},
-      {kGetLong, 11, 0, "  123456789", 123456789, ""},
-      {kGetReal, 9, 2, "    12.50", 12.5, ""},
-      {kGetReal, 9, 2, "   -3.25 ", -3.25, ""},
-      {kGetString, 5, 0, "ab", 0, "ab   "},
-      {kGetString, 5, 1, " ab  ", 0, "ab"},
-      {kGetString, 5, 0, "abcdefg", 0, "abcde"},
-      {kGetPassword, 4, 0, "pw", 0, "pw  "},
+      {kGetByte, 3, 0, "300", 255, ""},          {kGetByte, 3, 0, " 42", 42, ""},
+      {kGetSignedByte, 4, 0, "-500", -128, ""},  {kGetWord, 5, 0, "65537", 1, ""},
+      {kGetInteger, 6, 0, "-40000", -32768, ""}, {kGetLong, 11, 0, "  123456789", 123456789, ""},
+      {kGetReal, 9, 2, "    12.50", 12.5, ""},   {kGetReal, 9, 2, "   -3.25 ", -3.25, ""},
+      {kGetString, 5, 0, "ab", 0, "ab   "},      {kGetString, 5, 1, " ab  ", 0, "ab"},
+      {kGetString, 5, 0, "abcdefg", 0, "abcde"}, {kGetPassword, 4, 0, "pw", 0, "pw  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " edit '" << c.edit << "'");
@@ -232,13 +246,27 @@ TEST_F(PictureTest, StoreBackByType) {
     GetEntry& g = Place(c.type, c.width, c.decimals);
     StoreBack(g, c.edit);
     switch (c.type) {
-      case kGetByte: EXPECT_EQ(Get<uint8_t>(), c.want); break;
-      case kGetSignedByte: EXPECT_EQ(Get<int8_t>(), c.want); break;
-      case kGetWord: EXPECT_EQ(Get<uint16_t>(), c.want); break;
-      case kGetInteger: EXPECT_EQ(Get<int16_t>(), c.want); break;
-      case kGetLong: EXPECT_EQ(Get<int32_t>(), c.want); break;
-      case kGetReal: EXPECT_DOUBLE_EQ(Get<double>(), c.want); break;
-      default: EXPECT_EQ(String(), c.want_text); break;
+      case kGetByte:
+        EXPECT_EQ(Get<uint8_t>(), c.want);
+        break;
+      case kGetSignedByte:
+        EXPECT_EQ(Get<int8_t>(), c.want);
+        break;
+      case kGetWord:
+        EXPECT_EQ(Get<uint16_t>(), c.want);
+        break;
+      case kGetInteger:
+        EXPECT_EQ(Get<int16_t>(), c.want);
+        break;
+      case kGetLong:
+        EXPECT_EQ(Get<int32_t>(), c.want);
+        break;
+      case kGetReal:
+        EXPECT_DOUBLE_EQ(Get<double>(), c.want);
+        break;
+      default:
+        EXPECT_EQ(String(), c.want_text);
+        break;
     }
   }
   // Logical: an unknown letter leaves the variable alone.
@@ -299,43 +327,32 @@ TEST_F(PictureTest, DateCheckOverFormatsAndCentury) {
   pc::DateTime now = pc::Now();  // the headless clock: 2026
   ASSERT_EQ(now.year, 2026);
   const Case cases[] = {
-      {0, false, "12/31/95", true, "12/31/95"},
-      {0, false, " 1/ 5/95", true, "01/05/95"},
-      {0, false, "02/29/96", true, "02/29/96"},
-      {0, false, "02/29/97", false, "02/29/97"},
-      {0, false, "13/01/95", false, "13/01/95"},
-      {0, false, "04/31/95", false, "04/31/95"},
-      {0, false, "02/30/96", false, "02/30/96"},
-      {0, false, "00/10/95", false, "00/10/95"},
-      {0, false, "  /  /  ", true, "  /  /  "},
-      {0, false, "03/04/  ", true, "03/04/26"},
-      {0, true, "02/29/1900", false, "02/29/1900"},
-      {0, true, "02/29/2000", true, "02/29/2000"},
-      {0, true, "03/04/    ", true, "03/04/2026"},
-      {0, true, "03/04/95  ", true, "03/04/2095"},
-      {0, true, "03/04/195 ", false, "03/04/195 "},
-      {0, true, "  /  /    ", true, "  /  /    "},
-      {1, true, "2000.02.29", true, "2000.02.29"},
-      {1, true, "1900.02.29", false, "1900.02.29"},
-      {1, false, "95.12.31", true, "95.12.31"},
-      {2, false, "31/12/95", true, "31/12/95"},
-      {2, false, "12/31/95", false, "12/31/95"},
-      {3, false, "29-02-96", true, "29-02-96"},
-      {3, true, "29-02-1997", false, "29-02-1997"},
-      {4, true, "31.01.2024", true, "31.01.2024"},
-      {5, false, " 1. 2.03", true, "01.02.03"},
-      {6, true, "30.06.2021", true, "30.06.2021"},
-      {7, false, "31/06/21", false, "31.06.21"},
-      {7, false, "15/06/21", true, "15.06.21"},
+      {0, false, "12/31/95", true, "12/31/95"},     {0, false, " 1/ 5/95", true, "01/05/95"},
+      {0, false, "02/29/96", true, "02/29/96"},     {0, false, "02/29/97", false, "02/29/97"},
+      {0, false, "13/01/95", false, "13/01/95"},    {0, false, "04/31/95", false, "04/31/95"},
+      {0, false, "02/30/96", false, "02/30/96"},    {0, false, "00/10/95", false, "00/10/95"},
+      {0, false, "  /  /  ", true, "  /  /  "},     {0, false, "03/04/  ", true, "03/04/26"},
+      {0, true, "02/29/1900", false, "02/29/1900"}, {0, true, "02/29/2000", true, "02/29/2000"},
+      {0, true, "03/04/    ", true, "03/04/2026"},  {0, true, "03/04/95  ", true, "03/04/2095"},
+      {0, true, "03/04/195 ", false, "03/04/195 "}, {0, true, "  /  /    ", true, "  /  /    "},
+      {1, true, "2000.02.29", true, "2000.02.29"},  {1, true, "1900.02.29", false, "1900.02.29"},
+      {1, false, "95.12.31", true, "95.12.31"},     {2, false, "31/12/95", true, "31/12/95"},
+      {2, false, "12/31/95", false, "12/31/95"},    {3, false, "29-02-96", true, "29-02-96"},
+      {3, true, "29-02-1997", false, "29-02-1997"}, {4, true, "31.01.2024", true, "31.01.2024"},
+      {5, false, " 1. 2.03", true, "01.02.03"},     {6, true, "30.06.2021", true, "30.06.2021"},
+      {7, false, "31/06/21", false, "31.06.21"},    {7, false, "15/06/21", true, "15.06.21"},
       {8, true, "  .  .    ", true, "  .  .    "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "format " << c.format << " century " << c.century << " '"
-                                    << c.in << "'");
+    SCOPED_TRACE(testing::Message()
+                 << "format " << c.format << " century " << c.century << " '" << c.in << "'");
     CountrySettings cs = CountryFor(1);
     cs.date_format = static_cast<uint8_t>(c.format);
     SetCountry(cs);
-    if (c.century) CenturyOn(); else CenturyOff();
+    if (c.century)
+      CenturyOn();
+    else
+      CenturyOff();
     std::string e = c.in;
     EXPECT_EQ(DateCheck(e), c.valid);
     EXPECT_EQ(e, c.out);
@@ -350,9 +367,9 @@ TEST_F(PictureTest, TimeCheckAndValues) {
     const char* out;
   };
   const Case cases[] = {
-      {"1 :5 ", false, true, "10:50"},  {"75:10", false, false, "75:10"},
-      {"75:10", true, true, "75:10"},   {"10:60", true, false, "10:60"},
-      {"99:59:59", false, true, "99:59:59"}, {"12:60:00", false, false, "12:60:00"},
+      {"1 :5 ", false, true, "10:50"},        {"75:10", false, false, "75:10"},
+      {"75:10", true, true, "75:10"},         {"10:60", true, false, "10:60"},
+      {"99:59:59", false, true, "99:59:59"},  {"12:60:00", false, false, "12:60:00"},
       {"12:00:61", false, false, "12:00:61"},
   };
   for (const Case& c : cases) {

@@ -56,11 +56,16 @@ TEST_F(ReadGetsTest, EndingKeysGiveTheirExitCodes) {
     uint8_t last_key;
   };
   const Case cases[] = {
-      {"Ctrl-W", 23, 0, 0, 23},      {"Ctrl-End", 0, kCtrlEnd, 0, 23},
-      {"PgDn", 0, kPgDn, -1, 241},    {"Ctrl-N", 14, 0, -1, 14},
-      {"PgUp", 0, kPgUp, -2, 242},    {"Ctrl-Q", 17, 0, 1, 17},
-      {"Up in GET 1", 0, kUp, -2, 5}, {"Left at GET 1 start", 0, kLeft, -2, 19},
-      {"Ctrl-E", 5, 0, -2, 5},        {"Ctrl-S", 19, 0, -2, 19},
+      {"Ctrl-W", 23, 0, 0, 23},
+      {"Ctrl-End", 0, kCtrlEnd, 0, 23},
+      {"PgDn", 0, kPgDn, -1, 241},
+      {"Ctrl-N", 14, 0, -1, 14},
+      {"PgUp", 0, kPgUp, -2, 242},
+      {"Ctrl-Q", 17, 0, 1, 17},
+      {"Up in GET 1", 0, kUp, -2, 5},
+      {"Left at GET 1 start", 0, kLeft, -2, 19},
+      {"Ctrl-E", 5, 0, -2, 5},
+      {"Ctrl-S", 19, 0, -2, 19},
       {"Shift-Tab", 0, kShiftTab, -2, 5},
   };
   for (const Case& c : cases) {
@@ -163,9 +168,9 @@ TEST_F(ReadGetsTest, RealEntryRefusesMisplacedPointsAndSigns) {
     double want;
   };
   const Case cases[] = {
-      {0, "1.2", 12},        // no decimals: the point is refused
-      {2, "-3.5", -3.5},     // a leading sign
-      {2, "3-", 3},          // a sign after the first column is refused
+      {0, "1.2", 12},     // no decimals: the point is refused
+      {2, "-3.5", -3.5},  // a leading sign
+      {2, "3-", 3},       // a sign after the first column is refused
       {2, "1.23", 1.23},
   };
   for (const Case& c : cases) {
@@ -196,7 +201,7 @@ TEST_F(ReadGetsTest, EnterDropsTheRestOfANumericField) {
     PushText(c.keys);
     PushKey(13);
     ReadGets();
-    int got = c.type == kGetByte ? mem[0]
+    int got = c.type == kGetByte      ? mem[0]
               : c.type == kGetInteger ? *reinterpret_cast<int16_t*>(mem)
                                       : *reinterpret_cast<int32_t*>(mem);
     EXPECT_EQ(got, c.want);
@@ -345,8 +350,8 @@ TEST_F(ReadGetsTest, SkipGetGoesBackwardAfterUp) {
   });
   Str(1, 4, c, "ccc", 3);
   SetWhen(note);
-  PushKey(13);          // GET 1 -> 2 (skipped) -> 3
-  PushExtended(kUp);    // GET 3 -> 2 (skipped, backward) -> 1
+  PushKey(13);        // GET 1 -> 2 (skipped) -> 3
+  PushExtended(kUp);  // GET 3 -> 2 (skipped, backward) -> 1
   PushKey(23);
   ReadGets();
   EXPECT_EQ(visits, (std::vector<int>{1, 2, 3, 2, 1}));
@@ -410,8 +415,10 @@ TEST_F(ReadGetsTest, ValidationProcedureRefusesAndRewrites) {
   int calls = 0;
   SetValid([&] {
     ++calls;
-    if (RTrim(EditBuffer()) != "ok") SetValidOK(false);
-    else EditBuffer() = "OK!";
+    if (RTrim(EditBuffer()) != "ok")
+      SetValidOK(false);
+    else
+      EditBuffer() = "OK!";
   });
   PushText("no");
   PushKey(13);
