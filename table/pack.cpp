@@ -111,6 +111,16 @@ void Pack() {
   DbfTable& t = a->table;
   if (t.record_count <= 0) return;
 
+  // A file shorter than its record count says would fail part-way, after records had
+  // moved: refuse it before anything is written.
+  uint32_t size = 0;
+  int rc = dos::Size(t.file, size);
+  if (rc == 0 && size < RecordPos(t, t.record_count + 1)) rc = 213;
+  if (rc != 0) {
+    RaiseError(rc, "File:  " + t.file_name + "  [GetDbfRecord]");
+    return;
+  }
+
   PackGuard guard(*a);
   const uint32_t rl = t.record_length;
   const int32_t per_piece = static_cast<int32_t>(std::max<uint32_t>(1, kPieceBytes / rl));

@@ -149,6 +149,17 @@ TEST_F(PackTest, IndexesAreRebuiltEvenWhenTheMemoFileCannotBeCompacted) {
   EXPECT_EQ(RecCount(), 1);
 }
 
+TEST_F(PackTest, ATruncatedTableIsRefusedBeforeAnythingMoves) {
+  std::string bytes = test::DbfBytes(Numbered(5, {1}));
+  bytes.resize(bytes.size() - 15);  // record 5 and the end mark cut off
+  test::WriteFileBytes("T.DBF", bytes);
+  USE("T");
+  NonFatalErrors quiet;
+  Pack();
+  EXPECT_EQ(ErrorCode(), 213);
+  EXPECT_EQ(ReadFileBytes("T.DBF"), bytes);
+}
+
 TEST_F(PackTest, WithoutATableRaises215) {
   Select(5);
   NonFatalErrors quiet;
