@@ -74,6 +74,38 @@ int NameError(int err, const std::string& path) {
   return DosErrorFromErrno(err);
 }
 
+// Repeats a read until n bytes came, the end of the file or an error.
+template <class Op>
+int ReadAll(uint32_t n, uint32_t& got, Op op) {
+  while (got < n) {
+    ssize_t r = op(got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? 30 : DosErrorFromErrno(errno);
+    }
+    if (r == 0) break;  // end of file: the caller compares the count
+    got += static_cast<uint32_t>(r);
+  }
+  return 0;
+}
+
+// Repeats a write until n bytes went out; a full disk is a short count, as DOS
+// reports it.
+template <class Op>
+int WriteAll(uint32_t n, uint32_t& written, Op op) {
+  while (written < n) {
+    ssize_t r = op(written);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
+      return DosErrorFromErrno(errno);
+    }
+    if (r == 0) break;
+    written += static_cast<uint32_t>(r);
+  }
+  return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const std::string& name, OpenMode mode, Handle& h) override {
@@ -108,34 +140,14 @@ class PosixFileSystem final : public FileSystem {
     got = 0;
     if (!Valid(h)) return 6;
     auto* p = static_cast<char*>(buf);
-    while (got < n) {
-      ssize_t r = ::read(h, p + got, n - got);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return errno == EIO ? 30 : DosErrorFromErrno(errno);
-      }
-      if (r == 0) break;  // end of file: the caller compares the count
-      got += static_cast<uint32_t>(r);
-    }
-    return 0;
+    return ReadAll(n, got, [&](uint32_t done) { return ::read(h, p + done, n - done); });
   }
 
   int Write(Handle h, const void* buf, uint32_t n, uint32_t& written) override {
     written = 0;
     if (!Valid(h)) return 6;
     const auto* p = static_cast<const char*>(buf);
-    while (written < n) {
-      ssize_t r = ::write(h, p + written, n - written);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        // A full disk is a short count, as DOS reports it.
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return 0;
-        return DosErrorFromErrno(errno);
-      }
-      if (r == 0) break;
-      written += static_cast<uint32_t>(r);
-    }
-    return 0;
+    return WriteAll(n, written, [&](uint32_t done) { return ::write(h, p + done, n - done); });
   }
 
   int Seek(Handle h, uint32_t pos) override {
@@ -186,6 +198,24 @@ class PosixFileSystem final : public FileSystem {
     return ::unlink(path.c_str()) != 0 ? NameError(errno, path) : 0;
   }
 
+  int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) override {
+    got = 0;
+    if (!Valid(h)) return 6;
+    auto* p = static_cast<char*>(buf);
+    return ReadAll(n, got, [&](uint32_t done) {
+      return ::pread(h, p + done, n - done, static_cast<off_t>(pos) + done);
+    });
+  }
+
+  int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) override {
+    written = 0;
+    if (!Valid(h)) return 6;
+    const auto* p = static_cast<const char*>(buf);
+    return WriteAll(n, written, [&](uint32_t done) {
+      return ::pwrite(h, p + done, n - done, static_cast<off_t>(pos) + done);
+    });
+  }
+
   int Rename(const std::string& from, const std::string& to) override {
     std::string src = HostPath(from), dst = HostPath(to);
     if (src.empty()) return 2;
@@ -225,13 +255,13 @@ void SetFileSystem(FileSystem* fs) {
   g_installed = fs;
 }
 
-int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
+int FileSystem::ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
   got = 0;
   if (int e = Seek(h, pos)) return e;
   return Read(h, buf, n, got);
 }
 
-int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) {
+int FileSystem::WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) {
   written = 0;
   if (int e = Seek(h, pos)) return e;
   return Write(h, buf, n, written);

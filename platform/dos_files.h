@@ -40,6 +40,12 @@ class FileSystem {
   virtual int Close(Handle h) = 0;
   virtual int Delete(const std::string& name) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Reads/writes n bytes at pos (short counts as in Read and Write). The current
+  // position afterwards is unspecified: Seek before a Read, Write or Truncate. The
+  // defaults Seek and then Read or Write, so a file system that fails those fails these
+  // too; the POSIX one uses positioned reads and writes (one system call).
+  virtual int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got);
+  virtual int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written);
 };
 
 // The file system in force (POSIX unless a test installed another).
@@ -87,10 +93,14 @@ inline int Rename(const std::string& f, const std::string& t) {
   return Files().Rename(f, t);
 }
 
-// Reads/writes exactly n bytes at pos: returns the DOS error, or 0; got/written tell
-// how far it came.
-int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got);
-int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written);
+// Reads/writes exactly n bytes at pos through Files(): returns the DOS error, or 0;
+// got/written tell how far it came. The current position afterwards is unspecified.
+inline int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
+  return Files().ReadAt(h, pos, buf, n, got);
+}
+inline int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) {
+  return Files().WriteAt(h, pos, buf, n, written);
+}
 
 // Maps an errno value to the DOS error number.
 int DosErrorFromErrno(int err);

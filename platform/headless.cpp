@@ -31,7 +31,8 @@ class Headless final : public Backend {
   Options opt;
   std::deque<Event> queue;
   uint8_t shift = 0;
-  int idle_polls = 0;
+  int idle_polls = 0;  // waits in a row that found nothing
+  int checks = 0;      // checks in a row that found nothing, with no wait between
   // The clock: the tick count is primary (tests advance it exactly); the time of day
   // is the base time plus the ticks counted since it was set.
   uint32_t ticks = 0, base_ticks = 0;
@@ -52,7 +53,7 @@ class Headless final : public Backend {
     while (!queue.empty() && std::holds_alternative<Action>(queue.front())) {
       auto fn = std::move(std::get<Action>(queue.front()).fn);
       queue.pop_front();
-      idle_polls = 0;
+      Took();
       if (fn) fn();
     }
   }
@@ -60,32 +61,42 @@ class Headless final : public Backend {
     RunActions();
     return !queue.empty() && std::holds_alternative<pc::Key>(queue.front());
   }
-  // One poll that found nothing it asked for. Time passes only when the script is
-  // empty (a queued event of the other kind is still to come at once), but every such
-  // poll counts, so a script that ran out, or a loop that never takes what is queued,
-  // ends the test instead of hanging it.
-  void EmptyPoll() {
+  // A wait that found nothing it can take (Idle, a pass of a blocking ReadKey). Time
+  // passes only when the script is empty: a queued event of the other kind is still to
+  // come at once.
+  void EmptyWait() {
+    checks = 0;
     if (queue.empty()) Tick(1);
     if (++idle_polls > kIdleLimit) {
       idle_polls = 0;
       throw InputExhausted();
     }
   }
+  // A check that does not wait and found nothing: no time passes.
+  void EmptyCheck() {
+    if (++checks > kCheckLimit) {
+      checks = 0;
+      throw InputExhausted();
+    }
+  }
+  void Took() { idle_polls = checks = 0; }
 
   bool KeyWaiting() override {
     if (KeyFront()) return true;
-    EmptyPoll();
+    EmptyCheck();
     return false;
   }
   pc::Key PeekKey() override {
-    return KeyFront() ? std::get<pc::Key>(queue.front()) : pc::Key{0, 0};
+    if (KeyFront()) return std::get<pc::Key>(queue.front());
+    EmptyCheck();
+    return {0, 0};
   }
   pc::Key ReadKey() override {
     for (;;) {
       if (KeyFront()) {
         pc::Key k = std::get<pc::Key>(queue.front());
         queue.pop_front();
-        idle_polls = 0;
+        Took();
         return k;
       }
       // A program that only reads keys never sees the mouse: reports in front of the
@@ -94,7 +105,7 @@ class Headless final : public Backend {
         queue.pop_front();
         continue;
       }
-      EmptyPoll();
+      EmptyWait();
     }
   }
   uint8_t ShiftFlags() override { return shift; }
@@ -157,15 +168,15 @@ class Headless final : public Backend {
     if (!queue.empty() && std::holds_alternative<pc::MouseReport>(queue.front())) {
       r = std::get<pc::MouseReport>(queue.front());
       queue.pop_front();
-      idle_polls = 0;
+      Took();
       return true;
     }
-    EmptyPoll();
+    EmptyCheck();
     return false;
   }
   void Idle() override {
     RunActions();
-    EmptyPoll();
+    EmptyWait();
   }
 };
 
@@ -197,6 +208,7 @@ void PushText(const std::string& text) {
   for (unsigned char c : text) PushKey(c, 0);
 }
 void PushMouse(int col, int row, uint8_t buttons) {
+  if (!H().opt.mouse) return;
   H().queue.emplace_back(pc::MouseReport{buttons, (col - 1) * 8, (row - 1) * 8});
 }
 void PushClick(int col, int row, int button) {

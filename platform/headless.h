@@ -1,9 +1,15 @@
 // The headless backend: the cell buffer, a scripted queue of key and mouse events, a
 // clock that tests advance, captured printer output and settable printer status.
 //
-// When a program waits for input and the queue is empty, every poll advances the clock
-// by one tick (so timeouts fire); after kIdleLimit polls without input the wait throws
-// InputExhausted, which ends a test whose script ran out instead of hanging it.
+// Time and the end of a script: a program that waits calls pc::Idle() between polls,
+// or blocks in pc::ReadKey(). Each such wait that finds nothing it can take counts as
+// an idle poll and, when the script is empty, advances the clock by one tick (so
+// timeouts fire); kIdleLimit idle polls in a row throw InputExhausted, which ends a
+// test whose script ran out instead of hanging it. A check that does not wait
+// (KeyWaiting, PeekKey, PollMouse finding nothing) costs no time, so long operations
+// may check for a key as often as they like; only kCheckLimit such checks in a row
+// with no wait between them (a loop that spins without ever waiting) throw
+// InputExhausted. Taking an event starts both counts afresh.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,7 @@ struct InputExhausted : std::runtime_error {
 };
 
 constexpr int kIdleLimit = 20000;
+constexpr int kCheckLimit = 5000000;
 
 struct Options {
   int rows = 25;
@@ -36,7 +43,8 @@ void PushKey(uint8_t ch, uint8_t scan = 0);
 void PushExtended(uint8_t scan);         // an extended key: character 0
 void PushText(const std::string& text);  // plain characters (scan 0)
 // A mouse report at a 1-based cell with the button state (bit 0 left, 1 right,
-// 2 middle); a click is a press report followed by a release report.
+// 2 middle); a click is a press report followed by a release report. Without a
+// mouse (Options.mouse false) nothing is queued.
 void PushMouse(int col, int row, uint8_t buttons);
 void PushClick(int col, int row, int button = 0);
 // Runs fn when the script reaches this point (between two queued events).

@@ -246,6 +246,7 @@ class TerminalBackend final : public Backend {
 
   void Stop() {
     if (!g_active) return;
+    pc::Refresh();  // what the program drew last (an error screen, say) is what stays
     Flush();
     PutBack();
     g_active = 0;
@@ -276,11 +277,11 @@ class TerminalBackend final : public Backend {
   }
 
   bool KeyWaiting() override {
-    Pump(0);
+    Check();
     return !too_small_ && !keys_.empty();
   }
   pc::Key PeekKey() override {
-    Pump(0);
+    Check();
     if (too_small_ || keys_.empty()) return {0, 0};
     QueuedKey k = Transform(keys_.front());
     return {k.ch, k.scan};
@@ -299,7 +300,7 @@ class TerminalBackend final : public Backend {
     }
   }
   uint8_t ShiftFlags() override {
-    Pump(0);
+    Check();
     uint8_t transient = 0;
     if (!keys_.empty())
       transient = Transform(keys_.front()).mods;
@@ -347,7 +348,7 @@ class TerminalBackend final : public Backend {
   uint8_t PrinterWrite(int port, uint8_t ch) override { return lpt::Write(port, ch); }
   bool MousePresent() override { return mouse_; }
   bool PollMouse(pc::MouseReport& r) override {
-    Pump(0);
+    Check();
     if (too_small_ || mice_.empty()) return false;
     r = mice_.front();
     mice_.pop_front();
@@ -478,9 +479,16 @@ class TerminalBackend final : public Backend {
     return k;
   }
 
+  // For checks that do not wait, which long operations make very often: the terminal
+  // is looked at once a millisecond at most.
+  void Check() {
+    if (g_quit || g_winch || g_cont || MonoMs() != last_check_ms_) Pump(0);
+  }
+
   // Reads what the terminal sent (waiting up to timeout_ms, -1 for ever) and handles
   // signals that arrived.
   void Pump(int timeout_ms) {
+    last_check_ms_ = MonoMs();
     if (g_quit) {
       int sig = g_quit;
       ExitProgram(128 + sig);
@@ -571,6 +579,7 @@ class TerminalBackend final : public Backend {
   uint8_t locks_ = 0;
   uint8_t last_mods_ = 0;
   int64_t last_read_ms_ = -1000000;
+  int64_t last_check_ms_ = -1;
   struct sigaction old_[65]{};
 };
 

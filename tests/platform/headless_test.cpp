@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/pc.h"
 #include "tests/support/kit_test.h"
 
@@ -91,12 +92,30 @@ TEST_F(HeadlessTest, LoopThatNeverTakesTheMouseEnds) {
       headless::InputExhausted);
 }
 
-TEST_F(HeadlessTest, IdlePollsAdvanceTheClock) {
+TEST_F(HeadlessTest, WaitsAdvanceTheClockChecksDoNot) {
   uint32_t t0 = pc::Ticks();
   for (int i = 0; i < 5; ++i) pc::Idle();
   EXPECT_EQ(pc::Ticks(), t0 + 5);
-  EXPECT_FALSE(pc::KeyWaiting());
-  EXPECT_EQ(pc::Ticks(), t0 + 6);
+  pc::MouseReport r;
+  for (int i = 0; i < 100000; ++i) {  // a long operation checking for Esc
+    ASSERT_FALSE(pc::KeyWaiting());
+    ASSERT_FALSE(pc::PollMouse(r));
+  }
+  EXPECT_EQ(pc::Ticks(), t0 + 5);
+}
+
+TEST_F(HeadlessTest, LoopThatNeverWaitsEnds) {
+  Backend& b = CurrentBackend();
+  EXPECT_THROW(for (;;) b.KeyWaiting(), headless::InputExhausted);
+}
+
+TEST_F(HeadlessTest, WithoutMouseNoReportIsQueued) {
+  headless::Install({25, true, false});
+  headless::PushClick(3, 3);
+  headless::PushMouse(1, 1, 1);
+  headless::PushKey('k', 0x25);
+  EXPECT_EQ(headless::PendingInput(), 1u);
+  EXPECT_TRUE(pc::KeyWaiting());
 }
 
 TEST_F(HeadlessTest, ClockTicksDateAndMidnight) {

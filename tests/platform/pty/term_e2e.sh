@@ -54,4 +54,12 @@ kill -TERM "$demo_pid"
 wait_for "DEMO-ENDED status=143" || fail "SIGTERM ends with status 143"
 screen | grep -qF "DEMO " && fail "terminal not restored after SIGTERM"
 t kill-server
+# An end with an error code leaves the last screen readable on the normal screen.
+sock=$sock-3
+start 80 25 ""
+wait_for "ctl:" || fail "screen not drawn"
+t send-keys -t e2e F7 q
+wait_for "DEMO-ENDED status=3" || fail "error end with status 3"
+screen | grep -qF "key ch=71 scan=10" || fail "last screen not left on the normal screen"
+t kill-server
 echo "terminal end-to-end: passed"
