@@ -15,7 +15,9 @@ namespace qv::editor {
 
 namespace {
 
-std::array<int, 5> Corners(const MemoWindowSpec& w) { return {w.x1, w.y1, w.x2, w.y2, w.frame}; }
+std::array<int, 5> Corners(const MemoWindowSpec& w) {
+  return {w.x1, w.y1, w.x2, w.y2, w.frame};
+}
 
 // A window set through the memo unit since the last run is taken over.
 void AdoptMemoUnitWindow() {

@@ -9,6 +9,7 @@
 #include "forms/get_types.h"
 #include "forms/read_gets.h"
 #include "forms/say_get.h"
+#include "platform/console.h"
 #include "platform/pc.h"
 #include "screen/message_box.h"
 #include "screen/pick_list.h"
@@ -32,6 +33,19 @@ struct TextVar {
     std::memcpy(buf + 1, s.data(), n);
   }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(buf + 1), buf[0]); }
+};
+
+// The forms place their fields relative to the current text window: the editor's
+// dialogs use the whole screen and put the caller's window back.
+class WholeScreen {
+ public:
+  WholeScreen() : saved_(con::CurrentWindow()) { con::FullWindow(); }
+  ~WholeScreen() { con::Window(saved_.x1, saved_.y1, saved_.x2, saved_.y2); }
+  WholeScreen(const WholeScreen&) = delete;
+  WholeScreen& operator=(const WholeScreen&) = delete;
+
+ private:
+  con::Rect saved_;
 };
 
 // Runs the GETs placed on the current level with the escape switch on; whether the
@@ -58,6 +72,8 @@ bool ScreenDialogs::Prompt(const std::string& prompt, std::string& answer) {
   const int plen = static_cast<int>(prompt.size());
   qv::MessageBox(prompt + std::string(std::max(0, 60 - plen), ' '),
                  MessageMode(kMessageNoWaitHidden));
+  WholeScreen whole;
+  // The box's first text row: the message box stands on the middle row during a run.
   const int row = pc::ScreenRows() / 2 + 1;
   const int width = std::max(1, 59 - plen);
   TextVar var(answer.substr(0, std::min<size_t>(answer.size(), width)));
@@ -110,8 +126,9 @@ void ScreenDialogs::DrawBox(int x1, int y1, int x2, int y2, uint8_t flags, const
 
 void ScreenDialogs::PrinterSettingsForm(PrintSettings& ps) {
   qv::MessageBox(std::string(30, ' ') + ";;;", MessageMode(kMessageNoWaitHidden));
-  const int lines = 4;
-  const int top = (pc::ScreenRows() - lines - 2) / 2;
+  WholeScreen whole;
+  // The box's frame row: the message box stands on the middle row during a run.
+  const int top = pc::ScreenRows() / 2;
   const std::string title = "Printer Settings";
   PushColors();
   const ColorPair& p = P(kPairMessage2);

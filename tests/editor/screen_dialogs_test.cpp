@@ -48,7 +48,14 @@ class EditorOnScreen : public FormsTest {
 
 TEST_F(EditorOnScreen, GoToLineThroughThePromptBox) {
   CtrlKey('O', 'N');
-  headless::PushAction([] { EXPECT_TRUE(ScreenHas("Go to Line:")); });
+  headless::PushAction([] {
+    // The prompt on the middle row's box, its field from column length + 12.
+    EXPECT_EQ(headless::TextAt(11, 13, 11), "Go to Line:");
+    int col, row;
+    pc::GetCursorPos(col, row);
+    EXPECT_EQ(col + 1, 23);
+    EXPECT_EQ(row + 1, 13);
+  });
   headless::PushText("12\r");
   CtrlKey('O', 'N');
   headless::PushText("123456789");  // longer than the answer's 7 characters
@@ -106,8 +113,10 @@ TEST_F(EditorOnScreen, HelpMenuFromTheHelpFile) {
 TEST_F(EditorOnScreen, PrinterSettingsForm) {
   headless::PushExtended(89);  // Shift-F6
   headless::PushAction([] {
-    EXPECT_TRUE(ScreenHas("Printer Settings"));
-    EXPECT_TRUE(ScreenHas("Lines per Page..........: "));
+    // The box on the middle row: the title on its frame, the four fields inside.
+    EXPECT_EQ(headless::TextAt(32, 12, 16), "Printer Settings");
+    EXPECT_EQ(headless::TextAt(27, 13, 27), "LPT Printer Port........: 1");
+    EXPECT_EQ(headless::TextAt(27, 16, 28), "Lines per Page..........: 54");
   });
   headless::PushText("2");  // a full one-character field goes on by itself
   headless::PushText("3\r");
