@@ -1,6 +1,7 @@
 """A table changed through the engine (appends, replaces, deletes, memo edits, Pack
 with its memo compaction; see modify_driver.cpp) read by python3-dbfread and
-python3-dbf with the values the changes should give, memo texts included.
+python3-dbf with the values the changes should give, memo texts included, and by
+dbview for the other fields.
 Usage: modified_readers.py SOURCE_DIR BUILD_DIR WORK_DIR"""
 import os
 import shutil
@@ -48,6 +49,25 @@ if any(r["deleted"] for r in mine):
 compare("ours", expect, [r["fields"] for r in mine])
 compare("dbfread", expect, dbfread_records(table))
 compare("dbf", expect, dbf_records(table))
+
+# dbview, for the fields without memos.
+out = subprocess.run(["dbview", "-b", "-t", "-d", "|", table], capture_output=True,
+                     check=True).stdout.decode("cp437")
+rows = [line.split("|") for line in out.splitlines() if line.strip()]
+if len(rows) != len(expect):
+    fail("dbview: %d rows, %d records expected" % (len(rows), len(expect)))
+names = list(expect[0].keys())
+for i, (row, exp) in enumerate(zip(rows, expect), 1):
+    for name, got in zip(names, row):
+        want = exp[name]
+        if name == "COMMENTS":
+            continue
+        if isinstance(want, (int, float)) or want is None:
+            same = abs(float(got or 0) - float(want or 0)) < 1e-6
+        else:
+            same = got == want
+        if not same:
+            fail("dbview: record %d %s: expected %r, shown %r" % (i, name, want, got))
 
 hdr = open(memo, "rb").read(36)
 next_free, wasted = struct.unpack("<I", hdr[:4])[0], struct.unpack("<I", hdr[32:36])[0]
