@@ -58,7 +58,9 @@ const char* kHelp =
     "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers as numbers\n"
     "(an empty number is imported as 0),\n"
     "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts with their\n"
-    "lines separated by line feeds. TABLE may be given without its .DBF extension.\n";
+    "lines separated by line feeds. TABLE may be given without its .DBF extension.\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem (reported on stderr), 2 wrong usage.\n";
 
 int Problem(const std::string& what) {
   std::fprintf(stderr, "quilvara-tool: %s\n", what.c_str());
