@@ -97,7 +97,11 @@ void DuplicateCheck(const char* message) {
 void DuplicateCategory() { DuplicateCheck(kDuplicateCategory); }
 void DuplicateCompany() { DuplicateCheck(kDuplicateCompany); }
 
+// F9 stays installed after the titles form (the key table is shared by every form), so
+// it acts only while the titles table is current: in the publisher form GET 4 is the
+// city and GET 14 the notes.
 void F9Routine() {
+  if (SelectedArea() != kTitleArea) return;
   uint8_t n = CurrentGet();
   uint8_t remembered = SelectedArea();
   if (n == 4) {

@@ -158,7 +158,7 @@ void FindCommand() {
   FIND(c.search_text);
   if (!Found()) {
     Quoted(c.search_text, " not found....");
-    GO(remembered);
+    ReturnToRecord(remembered);
   }
 }
 
@@ -214,7 +214,7 @@ void SearchCommand() {
   if (found) return;
   if (c.last_found != 0) {
     Quoted(text, " not found again...");
-    GO(c.last_found);
+    ReturnToRecord(c.last_found);
   } else {
     Quoted(text, " not found...");
   }

@@ -157,6 +157,26 @@ TEST_F(EntryFormTest, F9OnCostDoesNothing) {
   Run(kTitleArea);
 }
 
+TEST_F(EntryFormTest, F9InThePublisherFormOpensNoList) {
+  Select(kTitleArea);
+  TitlesForm(kFormDisplay);  // installs the titles' F9 routine
+  const std::string before = ReadFileBytes("PUBLISH.DBF");
+  Type("E");
+  Downs(3);  // City, the fourth field
+  Ext(kScanF9);
+  Then([] {
+    EXPECT_EQ(CurrentGet(), 4);
+    EXPECT_FALSE(ScreenHas("Codes"));
+  });
+  Downs(10);  // Notes, the fourteenth
+  Ext(kScanF9);
+  Then([] { EXPECT_FALSE(ScreenHas("Companies")); });
+  Esc();
+  Esc();
+  Run(kPublisherArea);
+  EXPECT_EQ(ReadFileBytes("PUBLISH.DBF"), before);
+}
+
 TEST_F(EntryFormTest, AddTitleWithNewCategoryFromTheList) {
   Type("A");
   Type("Zephyr Draw");

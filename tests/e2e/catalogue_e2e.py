@@ -7,7 +7,7 @@ the screen is read back with capture-pane. The tables are then read by an indepe
 dBASE reader (dbfread) and checked with quilvara-tool.
 
 usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
-scenarios: session, missing-table, fatal-error
+scenarios: session, missing-table, fatal-error, small-terminal
 """
 import os
 import shutil
@@ -64,11 +64,11 @@ KEY_NAMES = {"Enter", "Escape", "Down", "Up", "Left", "Right", "Home", "End", "P
              "PageDown", "F9", "F10", "C-w", "C-y", "C-Home", "C-End", "Space", "Tab"}
 
 
-def start(directory, *params):
+def start(directory, *params, cols=80, rows=25):
     status = os.path.join(directory, "exit-status")
     cmd = "cd %s && %s %s; echo $? > %s; sleep 30" % (
         directory, QUILVARA, " ".join(params), status)
-    tmux("new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25", cmd)
+    tmux("new-session", "-d", "-s", SESSION, "-x", str(cols), "-y", str(rows), cmd)
     return status
 
 
@@ -252,11 +252,24 @@ def fatal_error(d):
     check("Invalid memo address" in screen(), "the error screen names the error")
 
 
+def small_terminal(d):
+    make_sample(d)
+    status = start(d, "/m/", cols=70, rows=20)
+    wait_for("Terminal too small")
+    check("MAIN MENU" not in screen(), "nothing is drawn on a small terminal")
+    send("Q")  # waits: keys are not read until the terminal is large enough
+    check(exit_status(status, timeout=1.0) is None, "the program waits for the resize")
+    tmux("resize-window", "-t", SESSION, "-x", "80", "-y", "25")
+    wait_for("MAIN MENU")
+    send("Q")
+    check(exit_status(status) == 0, "ends normally after the resize")
+
+
 def main():
     d = tempfile.mkdtemp(prefix="qv-e2e-")
     try:
         {"session": session, "missing-table": missing_table,
-         "fatal-error": fatal_error}[SCENARIO](d)
+         "fatal-error": fatal_error, "small-terminal": small_terminal}[SCENARIO](d)
     finally:
         tmux("kill-session", "-t", SESSION)
         shutil.rmtree(d, ignore_errors=True)

@@ -2,7 +2,7 @@
 # an independent dBASE reader (python3-dbfread) and checked with quilvara-tool.
 find_program(TMUX_PROGRAM tmux)
 if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)
-  foreach(scenario session missing-table fatal-error)
+  foreach(scenario session missing-table fatal-error small-terminal)
     add_test(NAME app_e2e_${scenario}
              COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/catalogue_e2e.py ${scenario}
                      $<TARGET_FILE:quilvara> $<TARGET_FILE:quilvara-tool> ${CMAKE_SOURCE_DIR})
