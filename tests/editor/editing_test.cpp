@@ -151,3 +151,66 @@ TEST_F(Editing, OverwriteReplacesAndEnterDoesNotSplit) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class Moving : public EditorModelTest {};
+
+TEST_F(Moving, PagesAndEndsOfTheText) {
+  struct Case {
+    const char* name;
+    int line, row;
+    uint8_t scan;
+    int to_line, to_row;
+  };
+  // 100 lines in a 22-row text area.
+  const Case cases[] = {
+      {"page down", 1, 1, 81, 23, 1},          {"page up keeps the row", 50, 5, 73, 28, 5},
+      {"page up to the top", 10, 5, 73, 1, 1}, {"page down to the end", 90, 3, 81, 100, 11},
+      {"end of text", 40, 7, 118, 100, 12},    {"top of text", 40, 7, 132, 1, 1},
+  };
+  std::vector<std::string> text(100, "x");
+  for (const Case& c : cases) {
+    SetText(text, c.line, 1);
+    S().row = c.row;
+    Key(0, c.scan);
+    EXPECT_EQ(S().line, c.to_line) << c.name;
+    EXPECT_EQ(S().row, c.to_row) << c.name;
+  }
+}
+
+TEST_F(Moving, WordsAndTheSoftReturn) {
+  struct Case {
+    const char* name;
+    std::string line;
+    int col;
+    uint8_t key, scan;
+    bool wrap;
+    int to_col;
+  };
+  const Case cases[] = {
+      {"word right", "hello  world foo", 1, Ctrl('F'), 0, false, 8},
+      {"word right again", "hello  world foo", 8, Ctrl('F'), 0, false, 14},
+      {"word left to the word before", "hello  world foo", 14, Ctrl('A'), 0, false, 8},
+      {"word left to column 1", "hello  world foo", 8, Ctrl('A'), 0, false, 1},
+      {"end after the text", "abc", 1, 0, 79, false, 4},
+      {"end stops on the soft return", "abc\x8D", 1, 0, 79, true, 4},
+      {"end with wrap off passes it", "abc\x8D", 1, 0, 79, false, 5},
+      {"home", "abc", 3, 0, 71, false, 1},
+  };
+  for (const Case& c : cases) {
+    SetText({c.line, "next"}, 1, c.col);
+    S().wrap = c.wrap;
+    Key(c.key, c.scan);
+    EXPECT_EQ(S().col, c.to_col) << c.name;
+  }
+  // Typing keeps the soft return at the line's end.
+  SetText({"ab\x8D"}, 1, 3);
+  S().wrap = true;
+  Type("cd");
+  EXPECT_EQ(Got()[0], "abcd\x8D");
+}
+
+}  // namespace
+}  // namespace qv::test
