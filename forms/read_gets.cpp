@@ -102,10 +102,7 @@ bool CallProc(const GetProc& proc) {
   s.redraw = false;
   s.exit_gets = false;
   s.skip_get = false;
-  {
-    NonFatalErrors guard;
-    PushGets();
-  }
+  PushGets();  // beyond six levels this raises 220 and nothing is run
   if (s.level == level) return false;
   struct Restore {
     FormsState& s;
@@ -445,10 +442,7 @@ void FormRun::EditMemoField() {
   std::string options = g.has_template ? g.tmpl : std::string();
   const MemoHooks& hooks = GetMemoHooks();
   int level = s.level;
-  {
-    NonFatalErrors guard;
-    PushGets();
-  }
+  PushGets();  // beyond six levels this raises 220 and nothing is run
   if (s.level == level) return;
   PushMouse();
   struct Restore {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "screen/text_helpers.h"
@@ -583,6 +585,31 @@ TEST_F(ReadGetsTest, RefusedFieldWithoutEditableColumnsWaitsForAKey) {
   ReadGets();
   EXPECT_EQ(GetExitCode(), 1);
   EXPECT_EQ(w, 5000);
+}
+
+TEST_F(ReadGetsTest, ProceduresNestFormsUpToTheSixthLevel) {
+  uint8_t vars[kGetLevels][4] = {};
+  int deepest = 0;
+  std::function<void()> nest = [&] {
+    deepest = std::max(deepest, GetLevel());
+    SayGet(1, 2 + GetLevel(), "", GetVar::Text(vars[GetLevel() - 1]), kGetString, 3);
+    ReadGets();
+  };
+  SetKey(kF9, nest);
+  SayGet(1, 2, "", GetVar::Text(vars[0]), kGetString, 3);
+  for (int i = 0; i < kGetLevels; ++i) PushExtended(kF9);
+  for (int i = 0; i < kGetLevels; ++i) PushKey(23);
+  {
+    NonFatalErrors nf;
+    ReadGets();
+    EXPECT_EQ(ErrorCode(), 220);
+    EXPECT_EQ(ErrorText(), "Attempting to nest GETS beyond 6 levels [ReadGets]");
+  }
+  EXPECT_EQ(deepest, kGetLevels);
+  EXPECT_EQ(GetLevel(), 1);
+  EXPECT_EQ(GetCount(), 0);
+  EXPECT_EQ(GetExitCode(), 0);
+  EXPECT_EQ(headless::PendingInput(), 0u);
 }
 
 }  // namespace
