@@ -21,14 +21,21 @@ namespace {
 // Records are moved in pieces of about this many bytes (at least one record).
 constexpr uint32_t kPieceBytes = 256 * 1024;
 
-// Puts AutoFlush and the relation back whichever way Pack ends.
+// Puts AutoFlush and the relation back whichever way Pack ends, and the current record
+// number too when Pack fails before the table is cut (the progress reports move it while
+// the record buffer still holds the record that was current).
 class PackGuard {
  public:
-  explicit PackGuard(WorkArea& a) : area_(a), flush_(AutoFlush()), relation_(a.relation) {
+  explicit PackGuard(WorkArea& a)
+      : area_(a), flush_(AutoFlush()), relation_(a.relation), current_(a.table.current_record) {
     SetAutoFlush(false);
     area_.relation = nullptr;
   }
-  ~PackGuard() { Restore(); }
+  ~PackGuard() {
+    if (!cut_) area_.table.current_record = current_;
+    Restore();
+  }
+  void Cut() { cut_ = true; }
   void Restore() {
     if (restored_) return;
     restored_ = true;
@@ -40,7 +47,9 @@ class PackGuard {
   WorkArea& area_;
   bool flush_;
   RelationFn relation_;
+  int32_t current_;
   bool restored_ = false;
+  bool cut_ = false;
 };
 
 uint32_t RecordPos(const DbfTable& t, int32_t n) {
@@ -170,6 +179,7 @@ void Pack() {
   if (aborted) {
     if (target == 0) {
       // Nothing was moved yet: the table is as it was.
+      guard.Cut();
       guard.Restore();
       GoBottom();
       return;
@@ -188,6 +198,7 @@ void Pack() {
 
   t.state = UpdateState::kAppended;
   if (!CutFile(t, new_count)) return;
+  guard.Cut();
   t.record_count = new_count;
   guard.Restore();
   CommitDbf(t);
