@@ -193,6 +193,62 @@ TEST_F(EditorRun, MouseClicks) {
   EXPECT_EQ(S().line, 4);
 }
 
+TEST_F(EditorRun, MouseOnTheScrollBars) {
+  editor::SetMemoWindow(1, 1, 80, 25, 1, "");
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    int line, col;
+  };
+  const Case cases[] = {
+      {"below the thumb: page down", [] { headless::PushClick(80, 20); }, 23, 1},
+      {"the up arrow at the top does nothing", [] { headless::PushClick(80, 2); }, 1, 1},
+      {"thumb dragged to the bar's end",
+       [] {
+         headless::PushMouse(80, 3, 1);
+         headless::PushMouse(80, 23, 1);
+         headless::PushMouse(80, 23, 0);
+       },
+       300, 1},
+      {"thumb dragged halfway",
+       [] {
+         headless::PushMouse(80, 3, 1);
+         headless::PushMouse(80, 13, 1);
+         headless::PushMouse(80, 13, 0);
+       },
+       (300 / 21) * 10 + 1, 1},
+      {"right of the horizontal thumb", [] { headless::PushClick(60, 25); }, 1, 40},
+      {"the right arrow", [] { headless::PushClick(78, 25); }, 1, 2},
+  };
+  for (const Case& c : cases) {
+    c.script();
+    Prefixed('K', 'D');
+    Run(Lines(300, "x"));
+    EXPECT_EQ(S().line, c.line) << c.name;
+    EXPECT_EQ(S().col, c.col) << c.name;
+  }
+}
+
+TEST_F(EditorRun, MonochromeColours) {
+  editor::InitEditorState(false);
+  editor::Ed().dialogs = &dialogs_;
+  headless::PushText("ab");
+  headless::PushExtended(65);  // F7 at column 3
+  headless::PushExtended(71);  // Home
+  headless::PushExtended(66);  // F8 at column 1: no block
+  headless::PushExtended(77);
+  headless::PushExtended(65);
+  headless::PushExtended(79);
+  headless::PushExtended(66);  // block "b"
+  headless::PushAction([] {
+    EXPECT_EQ(headless::AttrAt(2, 3), 0x0F);  // text: 15 on 0
+    EXPECT_EQ(headless::AttrAt(3, 3), 0x70);  // block: 0 on 7
+    EXPECT_EQ(headless::AttrAt(2, 2), 0x07);  // status line: 7 on 0
+  });
+  Prefixed('K', 'D');
+  Run({""});
+}
+
 TEST_F(EditorRun, ShowDrawsAndEndsAtOnce) {
   EXPECT_EQ(Run({"shown"}, "SHOW"), 0);
   EXPECT_EQ(headless::TextAt(2, 3, 5), "shown");
