@@ -157,6 +157,26 @@ TEST_F(EntryFormTest, F9OnCostDoesNothing) {
   Run(kTitleArea);
 }
 
+TEST_F(EntryFormTest, CommentsAreEditedThroughCtrlHome) {
+  Type("E");
+  Downs(17);
+  Then([] { EXPECT_EQ(CurrentGet(), 18); });
+  headless::PushKey(0, 0x77);  // Ctrl-Home
+  Then([] { EXPECT_TRUE(ScreenHas("Comments................Press CTRL-END to save & quit")); });
+  Type("Bought at the fair");
+  headless::PushKey(0, 0x75);  // Ctrl-End: store the text
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  Select(kTitleArea);
+  GoTop();  // Abacus Books, record 5
+  ASSERT_NE(Catalogue().title.comments, 0);
+  const std::string dbt = ReadFileBytes("PRGLIB.DBT");
+  EXPECT_NE(dbt.find("Bought at the fair\r\n\x1a"), std::string::npos);
+  auto rows = Rows("PRGLIB.DBF");
+  EXPECT_EQ(std::stoi(rows[4][18]), Catalogue().title.comments);
+}
+
 TEST_F(EntryFormTest, F9InThePublisherFormOpensNoList) {
   Select(kTitleArea);
   TitlesForm(kFormDisplay);  // installs the titles' F9 routine

@@ -60,6 +60,26 @@ TEST_F(StartUpTest, OnlyTheMissingIndexIsRebuilt) {
   EXPECT_EQ(ReadFileBytes("PRGLIB.IND"), prglib);
 }
 
+TEST_F(StartUpTest, UnreadableIndexIsRebuilt) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {{"PRGLIB.IND", "not an index at all"},
+                 {"CATEGORY.IND", std::string(3, '\0')},
+                 {"PUBLISH.IND", ""}};
+  Start();
+  Restart();
+  for (const auto& d : damaged) WriteFileBytes(d.name, d.bytes);
+  Start();
+  for (const auto& d : damaged) EXPECT_GT(ReadFileBytes(d.name).size(), 100u) << d.name;
+  Select(kTitleArea);
+  GoTop();
+  EXPECT_EQ(Catalogue().title.title.Str().substr(0, 12), "Abacus Books");
+  Select(kCategoryArea);
+  GoTop();
+  EXPECT_EQ(Catalogue().category.code.Str(), "AC");
+}
+
 TEST_F(StartUpTest, OpenOrBuildWritesTheBuildingText) {
   Select(kTitleArea);
   USE("PRGLIB", &Catalogue().title, kTitleRecordSize);

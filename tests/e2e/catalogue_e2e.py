@@ -30,8 +30,10 @@ def check(cond, what):
 
 
 def tmux(*args, capture=False):
+    quiet = args[0] == "kill-session"  # the session may have ended with the program
     return subprocess.run(["tmux", *args], check=False, text=True,
-                          stdout=subprocess.PIPE if capture else None).stdout
+                          stdout=subprocess.PIPE if capture else None,
+                          stderr=subprocess.DEVNULL if quiet else None).stdout
 
 
 def screen():
@@ -159,6 +161,20 @@ def session(d):
     time.sleep(0.3)
     send("Escape")
     wait_for("MAIN MENU")
+    # The first publisher's notes, edited in the memo editor through Ctrl-Home.
+    send("P")
+    wait_for("File: PUBLISH")
+    send("E")
+    for _ in range(13):
+        send("Down", pause=0.05)
+    send("C-Home")
+    wait_for("Press CTRL-END to save & quit")
+    send("Call before ten. ", "C-End")
+    time.sleep(0.3)
+    send("C-w")
+    time.sleep(0.3)
+    send("Escape")
+    wait_for("MAIN MENU")
     # Reindex the titles and pack the comments file.
     send("D")
     wait_for("DATA FILES")
@@ -187,6 +203,10 @@ def session(d):
     check(not any(t["TITLE"].startswith("Zylophone") for t in titles),
           "no Zylophone title remains")
     check(any(t["COMMENTS"] for t in titles), "comments are still readable after the pack")
+    pubs = records(os.path.join(d, "PUBLISH.DBF"))
+    first = min(pubs, key=lambda p: p["COMPANY"].upper())
+    check(first["NOTES"].startswith("Call before ten. "),
+          "the edited notes are in PUBLISH.DBT: %r" % first["NOTES"][:40])
     with open(os.path.join(d, "PRGLIB.DBT"), "rb") as f:
         header = f.read(36)
     check(struct.unpack_from("<I", header, 32)[0] == 0, "no wasted blocks after the pack")

@@ -9,3 +9,11 @@ if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)
     set_tests_properties(app_e2e_${scenario} PROPERTIES TIMEOUT 180)
   endforeach()
 endif()
+
+# The command line's --help and --version end at once with status 0.
+if(TARGET quilvara)
+  add_test(NAME app_version COMMAND $<TARGET_FILE:quilvara> --version)
+  set_tests_properties(app_version PROPERTIES PASS_REGULAR_EXPRESSION "^quilvara version 1.20")
+  add_test(NAME app_help COMMAND $<TARGET_FILE:quilvara> --help)
+  set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: quilvara")
+endif()
