@@ -612,5 +612,26 @@ TEST_F(ReadGetsTest, ProceduresNestFormsUpToTheSixthLevel) {
   EXPECT_EQ(headless::PendingInput(), 0u);
 }
 
+TEST_F(ReadGetsTest, DelimitersShowOnlyWhileTheFormRuns) {
+  SetDelimiters("[", "]");
+  uint8_t a[4];
+  SetText(a, "abc");
+  SayGet(1, 2, "Name:", GetVar::Text(a), kGetString);
+  std::string during;
+  PushAction([&] { during = headless::TextAt(1, 2, 11); });
+  PushKey(23);
+  ReadGets();
+  EXPECT_EQ(during, "Name:[abc] ");
+  EXPECT_EQ(headless::TextAt(1, 2, 11), "Name: abc  ");
+  EXPECT_EQ(headless::AttrAt(7, 2), NormalColor());
+
+  // With the field colours kept, the fields stay in the enhanced colour.
+  KeepFieldColors();
+  SayGet(1, 2, "Name:", GetVar::Text(a), kGetString);
+  PushKey(23);
+  ReadGets();
+  EXPECT_EQ(headless::AttrAt(7, 2), EnhancedColor());
+}
+
 }  // namespace
 }  // namespace qv::test
