@@ -83,33 +83,35 @@ void FindKey(const std::string& search) {
   std::string key = TransformKey(f, search);
   if (key.size() > f.key_length) key.resize(f.key_length);
 
+  // Descend to the first key in order that begins with the search key: a match
+  // remembers its node and the search goes on to its left, where any earlier match must
+  // lie (the ancestors passed on the way down were all compared and did not match).
   StepGuard guard(f);
-  bool found = false;
+  int32_t match = 0;
+  IndexNode match_node;
   for (;;) {
     guard.Step();
     int c = ComparePrefix(key, *f.current);
+    int32_t next;
     if (c == 0) {
-      found = true;
-      break;
+      match = f.current->node_no;
+      match_node = *f.current;
+      next = f.current->left;
+    } else {
+      next = c > 0 ? f.current->right : f.current->left;
     }
-    int32_t next = c > 0 ? f.current->right : f.current->left;
     if (next == 0) break;
     LoadChild(slot, next, f.current->node_no);
-    if (s.soft_seek && f.current->rec_no != 0) candidate = f.current->node_no;
+    if (s.soft_seek && match == 0 && f.current->rec_no != 0) candidate = f.current->node_no;
   }
 
-  if (found) {
+  if (match != 0) {
     s.found = true;
-    // Back to the first key of the run that matches.
-    for (;;) {
-      int32_t before = f.current->node_no;
-      FindPrevRec();
-      if (f.current->node_no == before) break;
-      if (ComparePrefix(key, *f.current) != 0) {
-        FindNextRec();
-        break;
-      }
-    }
+    UseNodeCopy(slot, match_node);
+    // As after stepping back through the run of matches: before the first key when the
+    // match is the first key, and in any case not past the last one.
+    f.bof = f.current->rec_no == f.header.first_rec;
+    f.eof = false;
     if (slot == 1 && !s.internal) {
       GoRecord(f.current->rec_no);
       CheckTableError();
@@ -191,11 +193,18 @@ int32_t FindNextRec() {
     return f.current->rec_no;
   }
   if (start.parent != 0) {
+    // Up to the first ancestor reached from its left side. In a sound tree that is the
+    // first ancestor with a greater key; following the links rather than the keys
+    // keeps a damaged tree from sending the walk round in a circle.
     for (;;) {
       guard.Step();
       int32_t child = f.current->node_no;
       LoadParent(slot, f.current->parent, child);
-      if (CompareKeys(start.Key(), f.current->Key()) < 0) return f.current->rec_no;
+      if (f.current->left == child) {
+        if (f.current->right == child || CompareKeys(start.Key(), f.current->Key()) >= 0)
+          Corrupted(f);
+        return f.current->rec_no;
+      }
       if (f.current->parent == 0) break;
     }
     LoadNode(slot, start.node_no);
@@ -229,11 +238,16 @@ int32_t FindPrevRec() {
     return f.current->rec_no;
   }
   if (start.parent != 0) {
+    // Up to the first ancestor reached from its right side (the mirror of the above).
     for (;;) {
       guard.Step();
       int32_t child = f.current->node_no;
       LoadParent(slot, f.current->parent, child);
-      if (CompareKeys(start.Key(), f.current->Key()) >= 0) return f.current->rec_no;
+      if (f.current->right == child) {
+        if (f.current->left == child || CompareKeys(start.Key(), f.current->Key()) < 0)
+          Corrupted(f);
+        return f.current->rec_no;
+      }
       if (f.current->parent == 0) break;
     }
     LoadNode(slot, start.node_no);

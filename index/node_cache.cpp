@@ -61,6 +61,17 @@ IndexNode PeekNode(int slot, int32_t n) {
   return copy;
 }
 
+void UseNodeCopy(int slot, const IndexNode& node) {
+  AreaIndexes& a = Here();
+  IndexFile& f = SlotRef(slot);
+  if (Cached(a, slot, node.node_no) && a.cache->entry[node.node_no].node_no == node.node_no) {
+    f.current = &a.cache->entry[node.node_no];
+    return;
+  }
+  f.buffer = node;
+  f.current = &f.buffer;
+}
+
 void PutNode(int slot, const IndexNode& node) {
   AreaIndexes& a = Here();
   IndexFile& f = SlotRef(slot);

@@ -23,6 +23,9 @@ void LoadChild(int slot, int32_t child, int32_t parent);
 void LoadParent(int slot, int32_t parent, int32_t child);
 // Reads node n into a copy (through the cache like LoadNode), leaving the current node.
 IndexNode PeekNode(int slot, int32_t n);
+// Makes a node just read (a copy) the slot's current node again without reading it:
+// its cache entry when the cache serves it, else the node buffer.
+void UseNodeCopy(int slot, const IndexNode& node);
 // Writes a node at its NodeNo and keeps the cache entry in step.
 void PutNode(int slot, const IndexNode& node);
 

@@ -1,0 +1,239 @@
+// Index engine benchmark: Index_On against SQLite's CREATE INDEX and against extracting
+// the keys plus std::sort, random FINDs against SQLite indexed lookups, and appending
+// with five open indexes against appending without. Prints figures and ratios.
+// Usage: index_bench [records...]   (default 100000 1000000)
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/index_build.h"
+#include "index/index_init.h"
+#include "index/index_sets.h"
+#include "index/key_lookup.h"
+#include "index/key_sort.h"
+#include "platform/exit.h"
+#include "table/errors.h"
+#include "table/fields.h"
+#include "table/index_hooks.h"
+#include "table/navigation.h"
+#include "table/table_init.h"
+#include "table/work_areas.h"
+
+namespace {
+
+constexpr int kKeyLength = 36;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string RandomKey(std::mt19937_64& rng) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  std::string k(kKeyLength, ' ');
+  for (char& c : k) c = kChars[rng() % 37];
+  return k;
+}
+
+// A table K C(36) with the given keys, written in one piece.
+void WriteTable(const std::string& path, const std::vector<std::string>& keys) {
+  const uint32_t n = static_cast<uint32_t>(keys.size());
+  std::string b = {0x03, 95, 12, 31};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  b += std::string("\x41\x00\x25\x00", 4);  // header 65, record 37
+  b.append(20, '\0');
+  std::string d(32, '\0');
+  d[0] = 'K';
+  d[11] = 'C';
+  d[16] = kKeyLength;
+  b += d;
+  b.push_back(0x0D);
+  b.reserve(b.size() + keys.size() * 37 + 1);
+  for (const auto& k : keys) b += " " + k;
+  b.push_back(0x1A);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+std::string FieldKey() {
+  qv::WorkArea* a = qv::CurrentArea();
+  std::string v = qv::SlotText(a->buffer + qv::NativeOffset(a->table, 1), kKeyLength);
+  v.resize(kKeyLength, ' ');
+  return v;
+}
+
+void Check(const char* what) {
+  if (qv::ErrorCode() != 0) {
+    std::fprintf(stderr, "%s failed: %d %s\n", what, qv::ErrorCode(), qv::ErrorText().c_str());
+    std::exit(1);
+  }
+}
+
+sqlite3* SqliteWithKeys(const std::string& path, const std::vector<std::string>& keys) {
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE t(k TEXT, r INTEGER); BEGIN;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &ins, nullptr);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sqlite3_bind_text(ins, 1, keys[i].data(), kKeyLength, SQLITE_STATIC);
+    sqlite3_bind_int(ins, 2, static_cast<int>(i + 1));
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  return db;
+}
+
+void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
+  std::vector<std::string> keys(n);
+  for (auto& k : keys) k = RandomKey(rng);
+  const std::string table = dir + "/B" + std::to_string(n) + ".DBF";
+  WriteTable(table, keys);
+  qv::USE(table);
+  Check("USE");
+
+  auto t0 = std::chrono::steady_clock::now();
+  qv::Index_On(FieldKey, dir + "/B" + std::to_string(n));
+  Check("Index_On");
+  const double index_on = Seconds(t0);
+
+  // The same build with the sort's memory cap lifted (entries sorted in memory), to show
+  // what the cap costs; the engine itself always runs with kSortMemoryCap.
+  qv::idx::SetSortMemoryCap(static_cast<uint32_t>(n * (kKeyLength + 7) * 11 / 10 + (1u << 20)));
+  t0 = std::chrono::steady_clock::now();
+  qv::Index_On(FieldKey, dir + "/U" + std::to_string(n));
+  Check("Index_On without cap");
+  const double uncapped = Seconds(t0);
+  qv::idx::SetSortMemoryCap(0);
+  std::remove((dir + "/U" + std::to_string(n) + ".IND").c_str());
+
+  t0 = std::chrono::steady_clock::now();
+  std::vector<std::pair<std::string, int32_t>> extracted;
+  extracted.reserve(n);
+  for (int32_t r = 1; r <= static_cast<int32_t>(n); ++r) {
+    qv::GoRecord(r);
+    extracted.emplace_back(FieldKey(), r);
+  }
+  std::sort(extracted.begin(), extracted.end());
+  const double extract_sort = Seconds(t0);
+
+  sqlite3* db = SqliteWithKeys(dir + "/b.sqlite", keys);
+  t0 = std::chrono::steady_clock::now();
+  sqlite3_exec(db, "CREATE INDEX ik ON t(k);", nullptr, nullptr, nullptr);
+  const double sqlite_index = Seconds(t0);
+
+  std::printf("Index_On %zu records, 36-byte key (sort cap %u bytes)\n", n,
+              qv::idx::kSortMemoryCap);
+  std::printf("  Index_On                 %8.3f s\n", index_on);
+  std::printf("  Index_On, cap lifted     %8.3f s   (sort in memory; for comparison only)\n",
+              uncapped);
+  std::printf("  SQLite CREATE INDEX      %8.3f s   Index_On / SQLite     = %.2f (aim < 1)\n",
+              sqlite_index, index_on / sqlite_index);
+  std::printf("  keys + std::sort         %8.3f s   Index_On / keys+sort  = %.2f (aim <= 3)\n",
+              extract_sort, index_on / extract_sort);
+
+  if (n >= 1000000) {
+    // 10,000 random FINDs of existing keys on the controlling index.
+    qv::Set_Index_To(FieldKey, dir + "/B" + std::to_string(n), 1);
+    Check("Set_Index_To");
+    std::vector<std::string> probes(10000);
+    for (auto& p : probes) p = keys[rng() % n];
+    t0 = std::chrono::steady_clock::now();
+    int found = 0;
+    for (const auto& p : probes) {
+      qv::FIND(p);
+      found += qv::Found();
+    }
+    const double finds = Seconds(t0);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT r FROM t WHERE k = ?", -1, &q, nullptr);
+    t0 = std::chrono::steady_clock::now();
+    int hits = 0;
+    for (const auto& p : probes) {
+      sqlite3_bind_text(q, 1, p.data(), kKeyLength, SQLITE_STATIC);
+      if (sqlite3_step(q) == SQLITE_ROW) hits += sqlite3_column_int(q, 0) > 0;
+      sqlite3_reset(q);
+    }
+    const double lookups = Seconds(t0);
+    sqlite3_finalize(q);
+    std::printf("10,000 random FINDs on %zu records (found %d, SQLite rows %d)\n", n, found, hits);
+    std::printf("  FIND                     %8.3f s\n", finds);
+    std::printf("  SQLite indexed SELECT    %8.3f s   FIND / SQLite         = %.2f (aim < 1)\n",
+                lookups, finds / lookups);
+  }
+  sqlite3_close(db);
+  qv::USE("");
+  std::remove((dir + "/b.sqlite").c_str());
+}
+
+double AppendRun(const std::string& table, int indexes, std::mt19937_64& rng,
+                 const std::string& dir) {
+  qv::USE(table);
+  Check("USE");
+  static const qv::KeyMaker makers[5] = {FieldKey, FieldKey, FieldKey,
+                                         [] { return FieldKey().substr(0, 10); },
+                                         [] { return FieldKey().substr(16); }};
+  static const char* const options[5] = {"A1", "A2 DESCENDING", "A3 SOUNDEX", "A4", "A5"};
+  for (int i = 0; i < indexes; ++i) {
+    qv::Index_On(makers[i], dir + "/" + options[i]);
+    qv::Set_Index_To(makers[i], dir + "/" + options[i], static_cast<uint8_t>(i + 1));
+    Check("open");
+  }
+  qv::WorkArea* a = qv::CurrentArea();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10000; ++i) {
+    qv::SetSlotText(a->buffer + qv::NativeOffset(a->table, 1), kKeyLength, RandomKey(rng));
+    a->buffer[0] = 0;
+    qv::Append();
+  }
+  Check("Append");
+  const double s = Seconds(t0);
+  qv::USE("");
+  return s;
+}
+
+void Appends(std::mt19937_64& rng, const std::string& dir) {
+  std::vector<std::string> keys(100000);
+  for (auto& k : keys) k = RandomKey(rng);
+  WriteTable(dir + "/P0.DBF", keys);
+  WriteTable(dir + "/P5.DBF", keys);
+  const double plain = AppendRun(dir + "/P0.DBF", 0, rng, dir);
+  const double five = AppendRun(dir + "/P5.DBF", 5, rng, dir);
+  std::printf("Appending 10,000 records to 100,000\n");
+  std::printf("  without indexes          %8.3f s\n", plain);
+  std::printf("  with five open indexes   %8.3f s   ratio                 = %.2f\n", five,
+              five / plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<size_t> sizes = {100000, 1000000};
+  if (argc > 1) {
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+  }
+  char tmpl[] = "/tmp/qv-index-bench-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  if (chdir(dir.c_str()) != 0) return 1;
+  qv::InitTableKit();
+  qv::InitIndex();
+  std::mt19937_64 rng(42);
+  for (size_t n : sizes) Build(n, rng, dir);
+  Appends(rng, dir);
+  qv::ShutdownIndex();
+  std::string cleanup = "rm -rf " + dir;
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
