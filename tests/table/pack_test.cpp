@@ -104,8 +104,9 @@ TEST_F(PackTest, KeepsAutoFlushAndRelationAndRunsTheRelationOnce) {
   EXPECT_EQ(runs, 2);  // the relation is still installed
 }
 
-// Hooks recording what Pack asked of the index engine and the memo unit.
-int g_reindex = 0, g_memo_pack = 0;
+// Hooks recording what Pack asked of the index engine and the memo unit, and the
+// records the read-progress hook was told of.
+int g_reindex = 0, g_memo_pack = 0, g_seen = 0;
 bool g_active = true;
 
 TEST_F(PackTest, CallsReindexAndMemoPackWhenPresent) {
@@ -160,6 +161,42 @@ TEST_F(PackTest, ATruncatedTableIsRefusedBeforeAnythingMoves) {
   EXPECT_EQ(ReadFileBytes("T.DBF"), bytes);
 }
 
+// Fails every write to the table once armed.
+struct FailingTableWrites : test::PassThroughFiles {
+  bool armed = false;
+  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
+    if (armed) {
+      w = 0;
+      return 29;
+    }
+    return P().Write(h, b, n, w);
+  }
+};
+
+void CountRecord() {
+  ++g_seen;
+}
+
+TEST_F(PackTest, AFailedWriteLeavesTheTableAndTheCurrentRecordAsTheyWere) {
+  Open(Numbered(6, {2}));
+  GO(4);
+  const std::string before = ReadFileBytes("T.DBF");
+  FailingTableWrites fs;
+  test::FileSystemScope scope(&fs);
+  fs.armed = true;
+  g_seen = 0;
+  SetReadProgressHook(CountRecord);
+  NonFatalErrors quiet;
+  Pack();
+  SetReadProgressHook(nullptr);
+  EXPECT_EQ(ErrorCode(), 29);
+  EXPECT_GT(g_seen, 0);
+  EXPECT_EQ(RecNo(), 4);
+  EXPECT_EQ(CurrentId(), "4");
+  EXPECT_EQ(RecCount(), 6);
+  EXPECT_EQ(ReadFileBytes("T.DBF"), before);
+}
+
 TEST_F(PackTest, WithoutATableRaises215) {
   Select(5);
   NonFatalErrors quiet;
@@ -173,7 +210,6 @@ constexpr int kBig = 60000;
 
 // Pushes the keys when the read-progress hook reaches the record.
 std::string g_keys;
-int g_seen = 0;
 bool g_recno_lagged = false;  // the hook saw RecNo() behind the record being read
 void PushKeysAtRecord1000() {
   // Calls after the last record come from reading record 1 again at the end.
