@@ -8,12 +8,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from readers import check_ok, fail, ours  # noqa
+from readers import arguments, check_ok, fail, ours  # noqa
 
-src, build, work = sys.argv[1:4]
-tool = os.path.join(build, "bin", "quilvara-tool")
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+src, build, work, tool = arguments()
 
 ROWS = [
     ("Harbour Trader", 3, 39.95, datetime.date(1991, 5, 17), True,

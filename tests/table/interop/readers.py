@@ -1,8 +1,19 @@
 """Shared helpers of the interop checks: reading a table with our tool and with the
 independent readers, and comparing the values field by field."""
 import json
+import os
+import shutil
 import subprocess
 import sys
+
+
+def arguments():
+    """SOURCE_DIR BUILD_DIR WORK_DIR from the command line, the work dir made afresh;
+    gives them with the path of quilvara-tool."""
+    src, build, work = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return src, build, work, os.path.join(build, "bin", "quilvara-tool")
 
 
 def fail(msg):

@@ -10,10 +10,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from readers import check_ok, compare, dbf_records, dbfread_records, fail, live, ours  # noqa
+from readers import arguments, check_ok, compare, dbf_records, dbfread_records, fail, live, ours  # noqa
 
-src, build, work = sys.argv[1:4]
-tool = os.path.join(build, "bin", "quilvara-tool")
+src, build, work, tool = arguments()
 sample = os.path.join(work, "sample")
 env = dict(os.environ, QV_BUILD_DIR=build)
 subprocess.run([os.path.join(src, "tools", "make-sample.sh"), sample], check=True, env=env)

@@ -7,12 +7,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from readers import fail, ours  # noqa
+from readers import arguments, fail, ours  # noqa
 
-src, build, work = sys.argv[1:4]
-tool = os.path.join(build, "bin", "quilvara-tool")
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+src, build, work, tool = arguments()
 os.chdir(work)
 
 
