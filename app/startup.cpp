@@ -7,7 +7,6 @@
 #include "app/main_menu.h"
 #include "app/palette.h"
 #include "editor/editor_init.h"
-#include "editor/editor_state.h"
 #include "forms/forms.h"
 #include "index/index_init.h"
 #include "platform/exit.h"
@@ -63,8 +62,7 @@ void StartUp(const std::string& first_parameter) {
   SetProgressBox(10, 12, 70, 14, 1, "WITHSCALE");
   ApplyPalette(ChoosePalette(IsColorDisplay(), first_parameter));
   OpenCatalogueTables();
-  editor::Ed().wrap = true;
-  editor::Ed().wrap_width = 70;
+  editor::SetWordWrap(true, 70);
   SoftReturnsOn();
   SetMenuLockKeysAlone(true);
   ClearScreen();

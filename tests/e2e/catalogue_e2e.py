@@ -8,6 +8,9 @@ dBASE reader (dbfread) and checked with quilvara-tool.
 
 usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 scenarios: session, missing-table, fatal-error, small-terminal
+
+The helpers (check, tmux, screen, wait_for, send, start, exit_status) can be imported by
+other end-to-end scripts; set the module's QUILVARA (the program start() runs) first.
 """
 import os
 import shutil
@@ -17,8 +20,7 @@ import sys
 import tempfile
 import time
 
-SCENARIO = sys.argv[1]
-QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
+QUILVARA = TOOL = SOURCE = ""
 SESSION = "qv-e2e-%d" % os.getpid()
 FAILURES = []
 
@@ -286,10 +288,13 @@ def small_terminal(d):
 
 
 def main():
+    global QUILVARA, TOOL, SOURCE
+    scenario = sys.argv[1]
+    QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
     d = tempfile.mkdtemp(prefix="qv-e2e-")
     try:
         {"session": session, "missing-table": missing_table,
-         "fatal-error": fatal_error, "small-terminal": small_terminal}[SCENARIO](d)
+         "fatal-error": fatal_error, "small-terminal": small_terminal}[scenario](d)
     finally:
         tmux("kill-session", "-t", SESSION)
         shutil.rmtree(d, ignore_errors=True)
@@ -299,4 +304,5 @@ def main():
     print("ok")
 
 
-main()
+if __name__ == "__main__":
+    main()
