@@ -178,6 +178,23 @@ TEST_F(EditorRun, ResizeModeShrinksAndMovesAndEscEndsIt) {
   EXPECT_EQ(S().memo_window.right, 74);
   EXPECT_EQ(S().memo_window.bottom, 25);
   EXPECT_EQ(pc::ShiftFlags() & 0x10, 0);
+  EXPECT_FALSE(SaidMessage("Reformat text?"));  // word wrap was off
+
+  // With word wrap on, a changed width offers a reformat to the new width.
+  S().wrap = true;
+  headless::SetShiftFlags(0x10 | 0x02);
+  headless::PushExtended(77);  // right: the left edge moves in
+  headless::PushAction([] { headless::SetShiftFlags(0); });
+  // Keys typed ahead are read between the reformatted lines with the question whether to
+  // stop: No twice lets it finish, the third Ctrl-W ends the run.
+  dialogs_.buttons = {'Y', 'N', 'N'};
+  for (int i = 0; i < 3; ++i) headless::PushKey(Ctrl('W'));
+  Run({"one two three four five six seven eight nine ten eleven twelve thirteen fourteen", "x"});
+  EXPECT_TRUE(SaidMessage("Reformat text?"));
+  EXPECT_TRUE(SaidMessage("Stop reformatting?"));
+  EXPECT_EQ(S().wrap_width, 70);
+  EXPECT_EQ(Got(), (Lines{"one two three four five six seven eight nine ten eleven twelve",
+                          "thirteen fourteen", "x"}));
 }
 
 TEST_F(EditorRun, MouseClicks) {

@@ -130,6 +130,22 @@ TEST_F(EditorOnScreen, PrinterSettingsForm) {
   EXPECT_EQ(S().print.lines_per_page, 60);
 }
 
+TEST_F(EditorOnScreen, FunctionKeyProceduresOfTheFormsComeFirst) {
+  int ran = 0;
+  SetKey(67, [&] { ++ran; });  // F9: the form's list instead of find
+  headless::PushExtended(67);
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(S().find_text.empty());
+  // A procedure that ends the form ends the run with the quit command.
+  SetKey(68, [&] { SetExitGets(true); });
+  headless::PushText("x");
+  headless::PushExtended(68);
+  headless::PushKey('Y');  // abandon changes
+  EXPECT_EQ(Run({"text"}), 1);
+}
+
 TEST_F(EditorOnScreen, NothingIsLeftOnTheScreen) {
   FillScreen(0x1E);
   const auto before = Snapshot();
