@@ -294,3 +294,21 @@ TEST_F(IndexFileTest, CacheServesTheFirst256Nodes) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(IndexFileTest, ExitProcedureWritesChangedHeaders) {
+  Set_Index_To(FieldKey(1), "T", 1);
+  WorkArea* a = CurrentArea();
+  SetSlotText(a->buffer + NativeOffset(a->table, 1), 1, "0");
+  a->buffer[0] = 0;
+  Append();
+  ASSERT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(ReadFileBytes("T.IND").substr(0, 21), good_.substr(0, 21));  // not yet written
+  RunExitProcs();
+  EXPECT_EQ(ReadFileBytes("T.IND").substr(0, 21), HeaderBytes(8, 7, 1, 8).substr(0, 21));
+}
+
+}  // namespace
+}  // namespace qv::test
