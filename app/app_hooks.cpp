@@ -16,8 +16,12 @@ CommandHook ViewHook = ViewNotAvailable;
 CommandHook ReportHook = ReportNotAvailable;
 BrowseColorsFn BrowseColorsHook = nullptr;
 
-void ViewNotAvailable() { MessageBox(kViewNotAvailable, std::string(1, '\3')); }
-void ReportNotAvailable() { MessageBox(kReportNotAvailable, std::string(1, '\3')); }
+void ViewNotAvailable() {
+  MessageBox(kViewNotAvailable, std::string(1, '\3'));
+}
+void ReportNotAvailable() {
+  MessageBox(kReportNotAvailable, std::string(1, '\3'));
+}
 
 void ResetAppHooks() {
   ViewHook = ViewNotAvailable;

@@ -10,7 +10,9 @@ namespace {
 CatalogueState g_state;
 }
 
-CatalogueState& Catalogue() { return g_state; }
+CatalogueState& Catalogue() {
+  return g_state;
+}
 
 void InitCatalogueState() {
   g_state = CatalogueState{};

@@ -22,8 +22,7 @@ const IndexSpec kIndexes[] = {
     {"PRGLIB", kTitleArea, kByTitle, "Indexing titles datafile", TitleKeyMaker},
     {"CATSORT", kTitleArea, kByCategory, "Indexing categories", CategorySortKeyMaker},
     {"VENDOR", kTitleArea, kByVendor, "Indexing by company", VendorKeyMaker},
-    {"TPUB", kTitleArea, kByPublisher, "Indexing titles by publisher",
-     TitlePublisherKeyMaker},
+    {"TPUB", kTitleArea, kByPublisher, "Indexing titles by publisher", TitlePublisherKeyMaker},
     {"DISKID", kTitleArea, kByDiskId, "Indexing by disk ID", DiskIdKeyMaker},
     {"PUBLISH", kPublisherArea, 1, "Indexing publisher datafile", PublisherKeyMaker},
 };
@@ -82,8 +81,7 @@ void OpenCatalogueTables() {
   OpenTable(kTitleArea, "PRGLIB", &c.title, kTitleRecordSize, kMissingTitles);
   OpenAreaIndexes(kTitleArea);
   Set_Relation_To(TitleCategoryRelation);
-  OpenTable(kPublisherArea, "PUBLISH", &c.publisher, kPublisherRecordSize,
-            kMissingPublishers);
+  OpenTable(kPublisherArea, "PUBLISH", &c.publisher, kPublisherRecordSize, kMissingPublishers);
   OpenAreaIndexes(kPublisherArea);
 }
 

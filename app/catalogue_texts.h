@@ -34,8 +34,7 @@ inline constexpr const char* kMainDescriptions[6] = {
 // ---- data files menu ----
 inline constexpr const char* kDataFilesTitle = " DATA FILES ";
 inline constexpr const char* kDataItems[5] = {"Reindex Titles", "Reindex Categories",
-                                              "Reindex Publishers", "Pack Comments File",
-                                              "Quit"};
+                                              "Reindex Publishers", "Pack Comments File", "Quit"};
 inline constexpr int kDataHotColumns[5] = {61, 61, 61, 55, 52};
 inline constexpr const char* kRebuildIndexes = "Rebuild corrupted indexes";
 inline constexpr const char* kRemoveWasted = "Remove wasted space in comments file";
@@ -59,8 +58,7 @@ inline constexpr const char* kContinueSearching = "Continue searching?";
 inline constexpr const char* kRemoveDeleted = "Remove all records marked as deleted?";
 inline constexpr const char* kRemovingDeleted = "Removing deleted records.";
 inline constexpr const char* kDeletedMark = "DELETED";
-inline constexpr const char* kViewNotAvailable =
-    "Browsing the table is not available yet.";
+inline constexpr const char* kViewNotAvailable = "Browsing the table is not available yet.";
 inline constexpr const char* kReportNotAvailable = "Reports are not available yet.";
 inline constexpr const char* kIndexChanged[5] = {
     "Index has been changed to TITLE....", "Index has been changed to CATEGORY CODE...",

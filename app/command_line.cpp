@@ -24,6 +24,8 @@ std::string UsageText() {
          "  --version  show the version and exit\n";
 }
 
-std::string VersionText() { return "quilvara version 1.20\n"; }
+std::string VersionText() {
+  return "quilvara version 1.20\n";
+}
 
 }  // namespace qv

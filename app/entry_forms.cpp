@@ -71,7 +71,9 @@ void NotFoundInList() {
   PopColors();
 }
 
-void ShowCategoryDescription() { WriteAt(28, 7, Catalogue().category.descriptio.Str()); }
+void ShowCategoryDescription() {
+  WriteAt(28, 7, Catalogue().category.descriptio.Str());
+}
 
 // Re-reads the current record after an abandoned add, or blanks the buffer of an
 // empty table.
@@ -94,8 +96,12 @@ void DuplicateCheck(const char* message) {
   }
   ReturnToRecord(remembered);
 }
-void DuplicateCategory() { DuplicateCheck(kDuplicateCategory); }
-void DuplicateCompany() { DuplicateCheck(kDuplicateCompany); }
+void DuplicateCategory() {
+  DuplicateCheck(kDuplicateCategory);
+}
+void DuplicateCompany() {
+  DuplicateCheck(kDuplicateCompany);
+}
 
 // F9 stays installed after the titles form (the key table is shared by every form), so
 // it acts only while the titles table is current: in the publisher form GET 4 is the

@@ -8,7 +8,9 @@
 
 namespace qv {
 namespace {
-std::string Num(int32_t recno) { return LongToStr(recno, 6); }
+std::string Num(int32_t recno) {
+  return LongToStr(recno, 6);
+}
 }  // namespace
 
 std::string CategoryKey(const CategoryRecord& r, int32_t recno) {
@@ -33,15 +35,27 @@ std::string PublisherKey(const PublisherRecord& r, int32_t recno) {
   return UpperStr(r.company.Str()) + Num(recno);
 }
 
-std::string CategoryKeyMaker() { return CategoryKey(Catalogue().category, RecNo()); }
-std::string TitleKeyMaker() { return TitleKey(Catalogue().title, RecNo()); }
-std::string CategorySortKeyMaker() { return CategorySortKey(Catalogue().title, RecNo()); }
-std::string VendorKeyMaker() { return VendorKey(Catalogue().title, RecNo()); }
-std::string DiskIdKeyMaker() { return DiskIdKey(Catalogue().title, RecNo()); }
+std::string CategoryKeyMaker() {
+  return CategoryKey(Catalogue().category, RecNo());
+}
+std::string TitleKeyMaker() {
+  return TitleKey(Catalogue().title, RecNo());
+}
+std::string CategorySortKeyMaker() {
+  return CategorySortKey(Catalogue().title, RecNo());
+}
+std::string VendorKeyMaker() {
+  return VendorKey(Catalogue().title, RecNo());
+}
+std::string DiskIdKeyMaker() {
+  return DiskIdKey(Catalogue().title, RecNo());
+}
 std::string TitlePublisherKeyMaker() {
   return TitlePublisherKey(Catalogue().title, RecNo());
 }
-std::string PublisherKeyMaker() { return PublisherKey(Catalogue().publisher, RecNo()); }
+std::string PublisherKeyMaker() {
+  return PublisherKey(Catalogue().publisher, RecNo());
+}
 
 void TitleCategoryRelation() {
   std::string code = Catalogue().title.code.Str();

@@ -12,14 +12,14 @@
 namespace qv {
 
 const Palette& ColourPalette() {
-  static const Palette p{false, 15, 1, 0, 7, 15, 2, "", "", true, {14, 4, 0, 7, 15, 1},
-                         7, 5, 15, 5, 15, 2, 0, 2, 15, 2, 15, 4};
+  static const Palette p{false, 15, 1,  0, 7, 15, 2,  "", "", true, {14, 4, 0, 7, 15, 1}, 7, 5,
+                         15,    5,  15, 2, 0, 2,  15, 2,  15, 4};
   return p;
 }
 
 const Palette& MonochromePalette() {
-  static const Palette p{true, 7, 0, 15, 0, 0, 7, "[", "]", false, {0, 0, 0, 0, 0, 0},
-                         0, 7, 0, 7, 7, 0, 7, 0, 7, 0, 0, 7};
+  static const Palette p{true, 7, 0, 15, 0, 0, 7, "[", "]", false, {0, 0, 0, 0, 0, 0}, 0, 7,
+                         0,    7, 7, 0,  7, 0, 7, 0,   0,   7};
   return p;
 }
 
@@ -35,8 +35,7 @@ void ApplyPalette(const Palette& p) {
   SetDelimiters(p.delimiter_left, p.delimiter_right);
   if (!p.dialog_colors) return;
   if (BrowseColorsHook) BrowseColorsHook(p.browse);
-  SetMessageColors(p.message_frame_fg, p.message_frame_bg, p.message_text_fg,
-                   p.message_text_bg);
+  SetMessageColors(p.message_frame_fg, p.message_frame_bg, p.message_text_fg, p.message_text_bg);
   SetProgressColors(p.progress_fg, p.progress_bg, p.progress_bar_fg, p.progress_bar_bg);
   SetPickColors(p.pick_list_fg, p.pick_list_bg, p.pick_bar_fg, p.pick_bar_bg);
 }

@@ -24,21 +24,20 @@ namespace {
 
 constexpr uint8_t kF10 = 0x44;
 constexpr int kHotColumns[14] = {2, 7, 16, 20, 27, 34, 39, 45, 50, 54, 58, 63, 70, 76};
-constexpr const char* kDescriptions[14] = {
-    "Display next record.",
-    "Display previous record.",
-    "Display first record in file.",
-    "Display last record in file.",
-    "Locate string in any field of any record.",
-    "",  // Find: by table and Order
-    "",  // Limit: by table and Order
-    "Edit currently displayed record.",
-    "Append new record to file.",
-    "",  // Del: by the record's mark
-    "Browse file in table format.",
-    "Send reports to screen, printer, or file.",
-    "Permanently remove records marked for deletion.",
-    "Quit to Main Menu."};
+constexpr const char* kDescriptions[14] = {"Display next record.",
+                                           "Display previous record.",
+                                           "Display first record in file.",
+                                           "Display last record in file.",
+                                           "Locate string in any field of any record.",
+                                           "",  // Find: by table and Order
+                                           "",  // Limit: by table and Order
+                                           "Edit currently displayed record.",
+                                           "Append new record to file.",
+                                           "",  // Del: by the record's mark
+                                           "Browse file in table format.",
+                                           "Send reports to screen, printer, or file.",
+                                           "Permanently remove records marked for deletion.",
+                                           "Quit to Main Menu."};
 
 // What Find and Limit work on, by table and Order.
 struct IndexedField {
@@ -49,24 +48,21 @@ struct IndexedField {
   int limit_width;
 };
 
-const IndexedField kCategoryField{"Find record by index (CATEGORY CODE field).",
-                                  "Specify index filter (CATEGORY CODE field).",
-                                  " Enter CATEGORY CODE to find: ",
-                                  " Enter CATEGORY CODE filter value: ", 2};
+const IndexedField kCategoryField{
+    "Find record by index (CATEGORY CODE field).", "Specify index filter (CATEGORY CODE field).",
+    " Enter CATEGORY CODE to find: ", " Enter CATEGORY CODE filter value: ", 2};
 const IndexedField kTitleFields[5] = {
     {"Find record by index (TITLE field).", "Specify index filter (TITLE field).",
      " Enter TITLE to find: ", " Enter TITLE filter value: ", 25},
-    {"Find record by index (CATEGORY CODE field).",
-     "Specify index filter (CATEGORY CODE field).", " Enter Category CODE to find: ",
-     " Enter CATEGORY CODE filter value: ", 2},
+    {"Find record by index (CATEGORY CODE field).", "Specify index filter (CATEGORY CODE field).",
+     " Enter Category CODE to find: ", " Enter CATEGORY CODE filter value: ", 2},
     {"Find record by index (VENDOR field).", "Specify index filter (VENDOR field).",
      " Enter Vendor to find: ", " Enter VENDOR filter value: ", 2},
     {"", "", "", nullptr, 0},
     {"", "", "", nullptr, 0}};
 const IndexedField kPublisherField{"Find record by index (COMPANY).",
                                    "Specify index filter (PUBLISHER field).",
-                                   " Enter COMPANY to find: ",
-                                   " Enter COMPANY filter value: ", 30};
+                                   " Enter COMPANY to find: ", " Enter COMPANY filter value: ", 30};
 
 const IndexedField& CurrentIndexedField() {
   switch (SelectedArea()) {
@@ -81,7 +77,9 @@ const IndexedField& CurrentIndexedField() {
   }
 }
 
-bool IsTitles() { return SelectedArea() == kTitleArea; }
+bool IsTitles() {
+  return SelectedArea() == kTitleArea;
+}
 
 // The empty-table check of most commands.
 bool TableEmpty() {
@@ -104,7 +102,9 @@ void DrawCommandBar() {
   for (int col : kHotColumns) ColorAt(col, 24, 1, 14, 1);
 }
 
-void DrawLine23() { WriteAt(1, 23, std::string(80, char(0xC4))); }
+void DrawLine23() {
+  WriteAt(1, 23, std::string(80, char(0xC4)));
+}
 
 // A one-line prompt on row 25 editing `text` in a field `width` wide; returns false
 // when the user abandoned it. With no label no field is placed.
@@ -330,8 +330,7 @@ std::string CommandDescription(int item) {
     case 7:
       return CurrentIndexedField().limit_description;
     case 10:
-      return Deleted() ? "Un-delete current record."
-                       : "Mark current record for future deletion.";
+      return Deleted() ? "Un-delete current record." : "Mark current record for future deletion.";
     default:
       return kDescriptions[item - 1];
   }

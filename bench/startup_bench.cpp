@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                           ? std::getenv("QV_BUILD_DIR")
                           : fs::absolute(argv[0]).parent_path().parent_path().string();
   std::string source = std::getenv("QV_SOURCE_DIR") ? std::getenv("QV_SOURCE_DIR")
-                                                     : fs::path(build).parent_path().string();
+                                                    : fs::path(build).parent_path().string();
   std::string tool = build + "/bin/quilvara-tool";
   fs::path scratch = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(getpid()));
   Run("QV_BUILD_DIR=" + build + " " + source + "/tools/make-sample.sh " + scratch.string() +

@@ -31,37 +31,53 @@ void CatalogueTest::WriteStandardCatalogue() {
   WriteTable("CATEGORY.DBF", CategoryFields(),
              {CategoryRow("WP", "Word processing"), CategoryRow("AC", "Accounting"),
               CategoryRow("DB", "Database managers"), CategoryRow("CM", "Communications")});
-  WriteTable("PRGLIB.DBF", TitleFields(),
-             {TitleRow("Quillpoint Writer", "WP", "4.0", "Westbrook Mail Order",
-                       "Halvorsen Softworks", "A001"),
-              TitleRow("beta Ledger", "AC", "2.1", "Halvorsen Softworks",
-                       "Halvorsen Softworks", "B002"),
-              TitleRow("Beta Base", "DB", "1.0", "Bright Meadow Systems",
-                       "Bright Meadow Systems", "C003"),
-              TitleRow("Comet Term", "CM", "3.0", "Westbrook Mail Order",
-                       "Bright Meadow Systems", "A004"),
-              TitleRow("Abacus Books", "AC", "1.5", "Westbrook Mail Order",
-                       "Halvorsen Softworks", "D005")});
+  WriteTable(
+      "PRGLIB.DBF", TitleFields(),
+      {TitleRow("Quillpoint Writer", "WP", "4.0", "Westbrook Mail Order", "Halvorsen Softworks",
+                "A001"),
+       TitleRow("beta Ledger", "AC", "2.1", "Halvorsen Softworks", "Halvorsen Softworks", "B002"),
+       TitleRow("Beta Base", "DB", "1.0", "Bright Meadow Systems", "Bright Meadow Systems", "C003"),
+       TitleRow("Comet Term", "CM", "3.0", "Westbrook Mail Order", "Bright Meadow Systems", "A004"),
+       TitleRow("Abacus Books", "AC", "1.5", "Westbrook Mail Order", "Halvorsen Softworks",
+                "D005")});
   WriteTable("PUBLISH.DBF", PublisherFields(),
              {PublisherRow("Halvorsen Softworks", "Portland"),
               PublisherRow("Bright Meadow Systems", "Cambridge"),
               PublisherRow("Westbrook Mail Order", "Boston")});
 }
 
-void CatalogueTest::Start(const std::string& first_parameter) { StartUp(first_parameter); }
+void CatalogueTest::Start(const std::string& first_parameter) {
+  StartUp(first_parameter);
+}
 
-void CatalogueTest::Key(uint8_t ch) { headless::PushKey(ch); }
-void CatalogueTest::Ext(uint8_t scan) { headless::PushExtended(scan); }
-void CatalogueTest::Type(const std::string& text) { headless::PushText(text); }
-void CatalogueTest::Enter() { headless::PushKey(13, 0x1C); }
-void CatalogueTest::Esc() { headless::PushKey(27, 0x01); }
-void CatalogueTest::Then(std::function<void()> fn) { headless::PushAction(std::move(fn)); }
+void CatalogueTest::Key(uint8_t ch) {
+  headless::PushKey(ch);
+}
+void CatalogueTest::Ext(uint8_t scan) {
+  headless::PushExtended(scan);
+}
+void CatalogueTest::Type(const std::string& text) {
+  headless::PushText(text);
+}
+void CatalogueTest::Enter() {
+  headless::PushKey(13, 0x1C);
+}
+void CatalogueTest::Esc() {
+  headless::PushKey(27, 0x01);
+}
+void CatalogueTest::Then(std::function<void()> fn) {
+  headless::PushAction(std::move(fn));
+}
 
-std::string CatalogueTest::Row(int row) { return headless::RowText(row); }
+std::string CatalogueTest::Row(int row) {
+  return headless::RowText(row);
+}
 std::string CatalogueTest::Text(int col, int row, int len) {
   return headless::TextAt(col, row, len);
 }
-uint8_t CatalogueTest::Attr(int col, int row) { return headless::AttrAt(col, row); }
+uint8_t CatalogueTest::Attr(int col, int row) {
+  return headless::AttrAt(col, row);
+}
 bool CatalogueTest::ScreenHas(const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (Row(r).find(text) != std::string::npos) return true;

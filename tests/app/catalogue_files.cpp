@@ -34,21 +34,20 @@ const std::vector<FieldSpec>& CategoryFields() {
 
 const std::vector<FieldSpec>& TitleFields() {
   static const std::vector<FieldSpec> f = {
-      {"TITLE", 'C', 25},     {"DISK_ID", 'C', 6},     {"DESCRIPTIO", 'C', 30},
-      {"CODE", 'C', 2},       {"VERSION", 'C', 5},     {"DATE_PURCH", 'D', 8},
-      {"DATE_RCVD", 'D', 8},  {"SUPPORT", 'C', 10},    {"QTY", 'N', 3},
-      {"COST", 'N', 9, 2},    {"SERIAL_NO", 'C', 20},  {"NEW_OR_UPG", 'C', 1},
-      {"DISK_SIZE", 'C', 5},  {"VENDOR", 'C', 30},     {"TYPE", 'C', 1},
-      {"COPY_PROT", 'C', 3},  {"PUBLISHER", 'C', 30},  {"COMMENTS", 'M', 10}};
+      {"TITLE", 'C', 25},    {"DISK_ID", 'C', 6},    {"DESCRIPTIO", 'C', 30},
+      {"CODE", 'C', 2},      {"VERSION", 'C', 5},    {"DATE_PURCH", 'D', 8},
+      {"DATE_RCVD", 'D', 8}, {"SUPPORT", 'C', 10},   {"QTY", 'N', 3},
+      {"COST", 'N', 9, 2},   {"SERIAL_NO", 'C', 20}, {"NEW_OR_UPG", 'C', 1},
+      {"DISK_SIZE", 'C', 5}, {"VENDOR", 'C', 30},    {"TYPE", 'C', 1},
+      {"COPY_PROT", 'C', 3}, {"PUBLISHER", 'C', 30}, {"COMMENTS", 'M', 10}};
   return f;
 }
 
 const std::vector<FieldSpec>& PublisherFields() {
   static const std::vector<FieldSpec> f = {
-      {"COMPANY", 'C', 30}, {"CONTACT", 'C', 20},   {"ADDRESS", 'C', 25},
-      {"CITY", 'C', 20},    {"STATE", 'C', 2},      {"COUNTRY", 'C', 25},
-      {"ZIP", 'C', 10},     {"PHONE", 'C', 12},     {"BBS", 'C', 12},
-      {"FAX", 'C', 12},     {"CUST_SERV", 'C', 12}, {"CIS_ID", 'C', 10},
+      {"COMPANY", 'C', 30},   {"CONTACT", 'C', 20}, {"ADDRESS", 'C', 25},   {"CITY", 'C', 20},
+      {"STATE", 'C', 2},      {"COUNTRY", 'C', 25}, {"ZIP", 'C', 10},       {"PHONE", 'C', 12},
+      {"BBS", 'C', 12},       {"FAX", 'C', 12},     {"CUST_SERV", 'C', 12}, {"CIS_ID", 'C', 10},
       {"CIS_FORUM", 'C', 15}, {"NOTES", 'M', 10}};
   return f;
 }
@@ -95,8 +94,8 @@ void WriteTable(const std::string& path, const std::vector<FieldSpec>& fields,
   }
 }
 
-std::vector<int32_t> WriteMemoFile(const std::string& path,
-                                   const std::vector<std::string>& texts, int32_t wasted) {
+std::vector<int32_t> WriteMemoFile(const std::string& path, const std::vector<std::string>& texts,
+                                   int32_t wasted) {
   std::string f(512, '\0');
   std::vector<int32_t> blocks;
   if (texts.empty()) f += char(0x1A);
@@ -117,11 +116,11 @@ RawRow CategoryRow(const std::string& code, const std::string& description) {
   return {{code, description}};
 }
 
-RawRow TitleRow(const std::string& title, const std::string& code,
-                const std::string& version, const std::string& vendor,
-                const std::string& publisher, const std::string& disk_id) {
-  return {{title, disk_id, "", code, version, "19950102", "19950105", "1 year", "1",
-           "10.50", "", "N", "BOTH ", vendor, "C", "NO", publisher, "0"}};
+RawRow TitleRow(const std::string& title, const std::string& code, const std::string& version,
+                const std::string& vendor, const std::string& publisher,
+                const std::string& disk_id) {
+  return {{title, disk_id, "", code, version, "19950102", "19950105", "1 year", "1", "10.50", "",
+           "N", "BOTH ", vendor, "C", "NO", publisher, "0"}};
 }
 
 RawRow PublisherRow(const std::string& company, const std::string& city) {
@@ -133,7 +132,9 @@ std::vector<std::vector<std::string>> ReadTableRows(const std::string& path) {
   std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::vector<std::string>> out;
   if (s.size() < 32) return out;
-  auto u16 = [&](size_t at) { return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8; };
+  auto u16 = [&](size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8;
+  };
   uint32_t count = u16(4) | u16(6) << 16, hlen = u16(8), rlen = u16(10);
   std::vector<int> lens;
   for (size_t at = 32; at + 32 <= hlen && at < s.size() && s[at] != 0x0D; at += 32)

@@ -34,8 +34,8 @@ void WriteTable(const std::string& path, const std::vector<FieldSpec>& fields,
 
 // Writes a memo file: each text at the start of its own block, the header's next
 // free block and wasted-block count; returns the texts' block numbers.
-std::vector<int32_t> WriteMemoFile(const std::string& path,
-                                   const std::vector<std::string>& texts, int32_t wasted);
+std::vector<int32_t> WriteMemoFile(const std::string& path, const std::vector<std::string>& texts,
+                                   int32_t wasted);
 
 // Builds rows of the three tables from the few values a test cares about.
 RawRow CategoryRow(const std::string& code, const std::string& description);

@@ -237,8 +237,8 @@ TEST_F(EntryFormTest, DuplicateCategoryFromTheListIsRefused) {
   Then([] { EXPECT_TRUE(ScreenHas("Cannot add duplicate Category Code...")); });
   Key(' ');
   Then([] { EXPECT_EQ(CurrentGet(), 1); });  // still in the code of the small form
-  Esc();   // abandons the new category
-  Esc();   // and the title
+  Esc();                                     // abandons the new category
+  Esc();                                     // and the title
   Esc();
   Run(kTitleArea);
   EXPECT_EQ(Rows("CATEGORY.DBF").size(), 4u);
@@ -253,8 +253,8 @@ TEST_F(EntryFormTest, DuplicateCategoryAndCompanyRefusedInTheirForms) {
     size_t count;
   } cases[] = {
       {kCategoryArea, "db", "Cannot add duplicate Category Code...", "CATEGORY.DBF", 4},
-      {kPublisherArea, "westbrook mail order", "Cannot add duplicate Company.....",
-       "PUBLISH.DBF", 3},
+      {kPublisherArea, "westbrook mail order", "Cannot add duplicate Company.....", "PUBLISH.DBF",
+       3},
   };
   for (const Case& c : cases) {
     Type("A");

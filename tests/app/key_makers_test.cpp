@@ -5,9 +5,9 @@
 namespace qv::test {
 namespace {
 
-TitleRecord MakeTitle(const std::string& title, const std::string& version,
-                      const std::string& code, const std::string& vendor,
-                      const std::string& disk_id, const std::string& publisher) {
+TitleRecord MakeTitle(const std::string& title, const std::string& version, const std::string& code,
+                      const std::string& vendor, const std::string& disk_id,
+                      const std::string& publisher) {
   TitleRecord r{};
   r.title.Set(title);
   r.version.Set(version);

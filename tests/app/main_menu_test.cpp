@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
-#include <cstring>
 #include "table/memo.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
@@ -46,8 +47,7 @@ TEST_F(MainMenuTest, DrawsFrameTitleDateItemsAndHotLetters) {
     EXPECT_EQ(Text(34, 15, 13), std::string(13, char(0xDC)));
     EXPECT_EQ(uint8_t(Text(47, 12, 1)[0]), 0xDB);
     EXPECT_EQ(Attr(48, 9), 0x08);  // shadow
-    const char* items[] = {"Titles", "Categories", "Publishers", "Data_Files", "Reports",
-                           "Quit"};
+    const char* items[] = {"Titles", "Categories", "Publishers", "Data_Files", "Reports", "Quit"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Text(35, 9 + i, int(strlen(items[i]))), items[i]);
     for (int col = 34; col <= 45; ++col) EXPECT_EQ(Attr(col, 9), kBar) << col;
     for (int row = 10; row <= 14; ++row) {
@@ -69,11 +69,10 @@ TEST_F(MainMenuTest, DrawsFrameTitleDateItemsAndHotLetters) {
 
 TEST_F(MainMenuTest, DescriptionOfEveryItem) {
   Start();
-  const char* texts[] = {"Add, Edit, Browse Software Programs",
-                         "Add, Edit, Browse Software Categories",
-                         "Add, Edit, Browse Publishers and Vendors", "Rebuild index files",
-                         "Print Reports to Screen, Printer or file",
-                         "End Program and Return to DOS"};
+  const char* texts[] = {
+      "Add, Edit, Browse Software Programs",      "Add, Edit, Browse Software Categories",
+      "Add, Edit, Browse Publishers and Vendors", "Rebuild index files",
+      "Print Reports to Screen, Printer or file", "End Program and Return to DOS"};
   for (int i = 0; i < 6; ++i) {
     Then([i, &texts] { EXPECT_EQ(Text(1, 25, 46), PadTo(texts[i], 46)) << i; });
     Ext(kScanDown);
@@ -126,7 +125,10 @@ TEST_F(MainMenuTest, ReindexOnlyAfterYes) {
   Type("DA");
   Then([] { EXPECT_TRUE(ScreenHas("Are You Sure?")); });
   Type("N");
-  Then([&] { EXPECT_EQ(first_code(), "YY"); Select(kPublisherArea); });
+  Then([&] {
+    EXPECT_EQ(first_code(), "YY");
+    Select(kPublisherArea);
+  });
   Type("A");
   Type("Y");
   Then([] { EXPECT_EQ(SelectedArea(), kPublisherArea); });
@@ -144,8 +146,10 @@ TEST_F(MainMenuTest, PackCommentsShowsWastedShareAndPacks) {
   Start();
   std::string question;
   Type("DK");
-  Then([&] { question = ScreenHas(" 75% of the comments file is wasted space. Pack comments?")
-                            ? "shown" : "missing"; });
+  Then([&] {
+    question = ScreenHas(" 75% of the comments file is wasted space. Pack comments?") ? "shown"
+                                                                                      : "missing";
+  });
   Type("Y");
   Type("Q");
   Esc();
@@ -159,12 +163,9 @@ TEST_F(MainMenuTest, PackCommentsShowsWastedShareAndPacks) {
 }
 
 TEST(WastedSpaceText, RightJustifiedInThreeColumns) {
-  EXPECT_EQ(WastedSpaceQuestion(0.25),
-            " 75% of the comments file is wasted space. Pack comments?");
-  EXPECT_EQ(WastedSpaceQuestion(1.0),
-            "  0% of the comments file is wasted space. Pack comments?");
-  EXPECT_EQ(WastedSpaceQuestion(0.0),
-            "100% of the comments file is wasted space. Pack comments?");
+  EXPECT_EQ(WastedSpaceQuestion(0.25), " 75% of the comments file is wasted space. Pack comments?");
+  EXPECT_EQ(WastedSpaceQuestion(1.0), "  0% of the comments file is wasted space. Pack comments?");
+  EXPECT_EQ(WastedSpaceQuestion(0.0), "100% of the comments file is wasted space. Pack comments?");
 }
 
 }  // namespace

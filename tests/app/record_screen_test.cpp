@@ -87,8 +87,7 @@ TEST_F(RecordScreenTest, FindAndLimitDescriptionsFollowTableAndOrder) {
   } cases[] = {
       {kCategoryArea, 1, "Find record by index (CATEGORY CODE field).",
        "Specify index filter (CATEGORY CODE field)."},
-      {kTitleArea, 1, "Find record by index (TITLE field).",
-       "Specify index filter (TITLE field)."},
+      {kTitleArea, 1, "Find record by index (TITLE field).", "Specify index filter (TITLE field)."},
       {kTitleArea, 2, "Find record by index (CATEGORY CODE field).",
        "Specify index filter (CATEGORY CODE field)."},
       {kTitleArea, 3, "Find record by index (VENDOR field).",
@@ -110,19 +109,25 @@ TEST_F(RecordScreenTest, NavigationKeysAndBeepsAtTheEnds) {
   std::vector<std::string> seen;
   auto note = [&] { Then([&] { seen.push_back(Title()); }); };
   int beeps = 0;
-  note();                      // Abacus Books
-  Ext(kScanDown);              // Next
-  note();                      // Beta Base
-  Type("P");                   // Previous
+  note();          // Abacus Books
+  Ext(kScanDown);  // Next
+  note();          // Beta Base
+  Type("P");       // Previous
   Then([&] { beeps = headless::BeepCount(); });
-  Ext(kScanUp);                // Previous on the first: beep, stays
-  Then([&] { EXPECT_GT(headless::BeepCount(), beeps); seen.push_back(Title()); });
-  Ext(kScanEnd);               // Bottom
-  note();                      // Quillpoint Writer
+  Ext(kScanUp);  // Previous on the first: beep, stays
+  Then([&] {
+    EXPECT_GT(headless::BeepCount(), beeps);
+    seen.push_back(Title());
+  });
+  Ext(kScanEnd);  // Bottom
+  note();         // Quillpoint Writer
   Then([&] { beeps = headless::BeepCount(); });
-  Ext(kScanPgDn);              // Next on the last: beep, stays on the last
-  Then([&] { EXPECT_GT(headless::BeepCount(), beeps); seen.push_back(Title()); });
-  Ext(kScanHome);              // Top
+  Ext(kScanPgDn);  // Next on the last: beep, stays on the last
+  Then([&] {
+    EXPECT_GT(headless::BeepCount(), beeps);
+    seen.push_back(Title());
+  });
+  Ext(kScanHome);  // Top
   note();
   Esc();
   Run(kTitleArea);
@@ -221,8 +226,7 @@ TEST_F(RecordScreenTest, SearchAsksToContinueAndReportsNotFoundAgain) {
   Esc();
   Run(kTitleArea);
   // File order: titles 1, 4 and 5 were bought from Westbrook.
-  const std::vector<std::string> expected = {"Quillpoint Writer", "Comet Term",
-                                             "Abacus Books"};
+  const std::vector<std::string> expected = {"Quillpoint Writer", "Comet Term", "Abacus Books"};
   EXPECT_EQ(shown, expected);
 }
 
@@ -259,11 +263,10 @@ TEST_F(RecordScreenTest, DelMarksAndUndeletes) {
 }
 
 TEST_F(RecordScreenTest, F10FiveTimesCyclesThroughTheIndexes) {
-  const char* messages[] = {"Index has been changed to CATEGORY CODE...",
-                            "Index has been changed to VENDOR....",
-                            "Index has been changed to DISK ID...",
-                            "Index has been changed to PUBLISHER...",
-                            "Index has been changed to TITLE...."};
+  const char* messages[] = {
+      "Index has been changed to CATEGORY CODE...", "Index has been changed to VENDOR....",
+      "Index has been changed to DISK ID...", "Index has been changed to PUBLISHER...",
+      "Index has been changed to TITLE...."};
   const uint8_t orders[] = {2, 3, 4, 5, 1};
   for (int i = 0; i < 5; ++i) {
     Ext(kScanF10);
@@ -311,7 +314,7 @@ TEST_F(RecordScreenTest, EmptyTableRefusesCommandsThatNeedRecords) {
 TEST(BarKeys, TranslatedToCommands) {
   struct {
     uint8_t key, last, expected;
-  } cases[] = {{'S', 1, 'T'}, {'S', 3, 'N'}, {'S', 24, 'N'}, {'S', 5, 'P'},
+  } cases[] = {{'S', 1, 'T'},  {'S', 3, 'N'},  {'S', 24, 'N'}, {'S', 5, 'P'},
                {'S', 18, 'P'}, {'S', 26, 'B'}, {'F', 13, 'F'}, {'E', 19, 'E'}};
   for (auto& c : cases) EXPECT_EQ(TranslateBarKey(c.key, c.last), c.expected) << int(c.last);
 }

@@ -110,8 +110,8 @@ TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
     std::remove(c.missing);
     bool shown = false;
     Then([&] {
-      shown = ScreenHas(c.message) &&
-              ScreenHas("Please restore the file before running the program");
+      shown =
+          ScreenHas(c.message) && ScreenHas("Please restore the file before running the program");
     });
     Key(' ');
     int code = -1;
@@ -134,8 +134,8 @@ TEST_F(StartUpTest, PaletteByDisplayAndFirstParameter) {
     uint8_t normal, enhanced, selected;
     const char* left;
   } cases[] = {
-      {true, "", 0x1F, 0x70, 0x2F, ""},      {true, "/m/", 0x07, 0x0F, 0x70, "["},
-      {true, "/M/", 0x07, 0x0F, 0x70, "["},  {true, "/X/", 0x1F, 0x70, 0x2F, ""},
+      {true, "", 0x1F, 0x70, 0x2F, ""},     {true, "/m/", 0x07, 0x0F, 0x70, "["},
+      {true, "/M/", 0x07, 0x0F, 0x70, "["}, {true, "/X/", 0x1F, 0x70, 0x2F, ""},
       {false, "", 0x07, 0x0F, 0x70, "["},
   };
   for (const Case& c : cases) {
