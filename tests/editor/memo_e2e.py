@@ -1,146 +1,105 @@
 #!/usr/bin/python3
 """The memo editor in the quilvara program on a pseudo-terminal (tmux, 80x25).
 
-Opens a title for editing, presses Ctrl-Home on its comments, types a paragraph long
-enough to wrap, saves with Ctrl-K D and the record with Ctrl-W, quits, and reads the
-comments back with an independent dBASE reader (dbfread): the new text is there and
-the old copy of the memo counts as wasted space in the memo file's header.
+Opens the first title for editing, presses Ctrl-Home on its comments, types a paragraph
+long enough to wrap, saves it with Ctrl-K D and the record with Ctrl-W, edits it once
+more, quits, and reads the comments back with an independent dBASE reader (dbfread):
+the new text is there, wrapped before column 70, and the first copy of the memo counts
+as wasted space in the memo file's header. The tmux helpers are those of
+tests/e2e/catalogue_e2e.py.
 
 usage: memo_e2e.py QUILVARA QUILVARA_TOOL SOURCE_DIR
 """
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import time
 
-QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
-SESSION = "qv-memo-e2e-%d" % os.getpid()
-FAILURES = []
+SOURCE = os.path.abspath(sys.argv[3])
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import catalogue_e2e as e2e  # noqa: E402
+
+e2e.QUILVARA, e2e.TOOL, e2e.SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 WORDS = ("the memo editor wraps this sentence at the right margin while it is typed "
          "and keeps every word")
 
 
-def check(cond, what):
-    if not cond:
-        FAILURES.append(what)
-        print("FAIL:", what)
+def control(*names):
+    """Keys by their tmux names (C-q, C-k ...), each followed by a pause."""
+    for n in names:
+        e2e.tmux("send-keys", "-t", e2e.SESSION, n)
+        time.sleep(0.12)
 
 
-def tmux(*args, capture=False):
-    return subprocess.run(["tmux", *args], check=False, text=True,
-                          stdout=subprocess.PIPE if capture else None).stdout
-
-
-def screen():
-    return tmux("capture-pane", "-t", SESSION, "-p", capture=True) or ""
-
-
-def wait_for(text, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if text in screen():
-            return True
-        time.sleep(0.05)
-    print(screen())
-    check(False, "screen never showed %r" % text)
-    return False
-
-
-def send(*keys, pause=0.12, literal=False):
-    for k in keys:
-        if literal:
-            tmux("send-keys", "-t", SESSION, "-l", k)
-        else:
-            tmux("send-keys", "-t", SESSION, k)
-        time.sleep(pause)
-
-
-def memo_header(path):
+def wasted_blocks(path):
     with open(path, "rb") as f:
-        head = f.read(36)
-    return struct.unpack_from("<I", head, 0)[0], struct.unpack_from("<I", head, 32)[0]
+        return struct.unpack_from("<I", f.read(36), 32)[0]
+
+
+def open_comments():
+    e2e.send("E")
+    e2e.wait_for("Enter the TITLE of the software program")
+    for _ in range(17):
+        e2e.send("Down", pause=0.05)
+    e2e.wait_for("Press Ctrl-Home to edit comments")
+    e2e.send("C-Home")
+    e2e.wait_for(">> MEMO <<")
 
 
 def main():
-    import dbfread
     d = tempfile.mkdtemp(prefix="qv-memo-e2e-")
     try:
-        env = dict(os.environ, QV_BUILD_DIR=os.path.dirname(os.path.dirname(TOOL)))
-        subprocess.run([os.path.join(SOURCE, "tools", "make-sample.sh"), d], check=True,
-                       env=env, stdout=subprocess.DEVNULL)
-        check(os.path.exists(os.path.join(d, "EDITOR.HLP")), "the help file is shipped")
-        dbt = os.path.join(d, "PRGLIB.DBT")
-        _, wasted_before = memo_header(dbt)
-        dbf = os.path.join(d, "PRGLIB.DBF")
-        first = min(dbfread.DBF(dbf, load=True), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
-        status = os.path.join(d, "exit-status")
-        cmd = "cd %s && %s; echo $? > %s; sleep 30" % (d, QUILVARA, status)
-        tmux("new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25", cmd)
-        wait_for("MAIN MENU")
-        send("T")
-        wait_for("File: PRGLIB")
-        send("E")
-        wait_for("Enter the TITLE of the software program")
-        for _ in range(17):
-            send("Down", pause=0.05)
-        wait_for("Press Ctrl-Home to edit comments")
-        send("C-Home")
-        wait_for(">> MEMO <<")
-        # Ctrl-Q R: top of the text, Ctrl-Y empties its first line, then the paragraph.
-        send("C-q", "r", "C-y")
-        send(WORDS, literal=True, pause=0.5)
-        time.sleep(0.5)
-        text_screen = screen()
-        check("keeps every word" in text_screen, "the end of the paragraph is on the screen")
-        send("C-k", "d")
-        wait_for("MEMO")
-        send("C-w")
+        e2e.make_sample(d)
+        e2e.check(os.path.exists(os.path.join(d, "EDITOR.HLP")), "the help file is shipped")
+        dbf, dbt = os.path.join(d, "PRGLIB.DBF"), os.path.join(d, "PRGLIB.DBT")
+        wasted_before = wasted_blocks(dbt)
+        first = min(e2e.records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
+        status = e2e.start(d)
+        e2e.wait_for("MAIN MENU")
+        e2e.send("T")
+        e2e.wait_for("File: PRGLIB")
+        open_comments()
+        # Top of the text, its first line emptied, then the paragraph.
+        control("C-q", "r", "C-y")
+        e2e.send(WORDS, pause=0.5)
+        e2e.wait_for("keeps every word")
+        control("C-k", "d")
+        e2e.wait_for("MEMO")
+        e2e.send("C-w")
         time.sleep(0.5)
         # A second edit of the same memo: its first copy becomes wasted space.
-        send("E")
-        wait_for("Enter the TITLE of the software program")
-        for _ in range(17):
-            send("Down", pause=0.05)
-        wait_for("Press Ctrl-Home to edit comments")
-        send("C-Home")
-        wait_for("keeps every word")
-        send("C-q", "c", "End")
-        send(" again", literal=True)
-        send("C-k", "d")
-        wait_for("MEMO")
-        send("C-w")
+        open_comments()
+        e2e.wait_for("keeps every word")
+        control("C-q", "c")
+        e2e.send("End", " again")
+        control("C-k", "d")
+        e2e.wait_for("MEMO")
+        e2e.send("C-w")
         time.sleep(0.5)
-        send("Escape")
-        wait_for("MAIN MENU")
-        send("Q")
-        end = time.time() + 10
-        while time.time() < end and not os.path.exists(status):
-            time.sleep(0.05)
-        tmux("kill-session", "-t", SESSION)
+        e2e.send("Escape")
+        e2e.wait_for("MAIN MENU")
+        e2e.send("Q")
+        e2e.check(e2e.exit_status(status) == 0, "a normal end")
+        e2e.tmux("kill-session", "-t", e2e.SESSION)
 
-        again = [r for r in dbfread.DBF(dbf, load=True)
+        again = [r for r in e2e.records(dbf)
                  if r["TITLE"] == first["TITLE"] and r["VERSION"] == first["VERSION"]]
-        check(len(again) == 1, "the title is still there")
+        e2e.check(len(again) == 1, "the title is still there")
         if again:
-            comments = again[0]["COMMENTS"] or ""
-            joined = " ".join(l.strip() for l in comments.replace("\r", "").split("\n") if l.strip())
-            check((WORDS + " again") in joined, "dbfread reads the typed paragraph: %r" % comments[:200])
-            lines = [l for l in comments.replace("\r", "").split("\n") if l]
-            check(len(lines) >= 2 and all(len(l) < 70 for l in lines),
-                  "the paragraph was wrapped before column 70: %r" % lines)
-        _, wasted_after = memo_header(dbt)
-        check(wasted_after > wasted_before, "the old copy counts as wasted space")
-        r = subprocess.run([TOOL, "check", dbf], text=True, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT)
-        check(r.returncode == 0, "quilvara-tool check PRGLIB: " + r.stdout.strip())
+            lines = [l for l in (again[0]["COMMENTS"] or "").replace("\r", "").split("\n") if l]
+            e2e.check(" ".join(l.strip() for l in lines) == WORDS + " again",
+                      "dbfread reads the typed paragraph: %r" % lines)
+            e2e.check(len(lines) >= 2 and all(len(l) < 70 for l in lines),
+                      "the paragraph was wrapped before column 70: %r" % lines)
+        e2e.check(wasted_blocks(dbt) > wasted_before, "the old copy counts as wasted space")
+        e2e.tool_check(d)
     finally:
-        tmux("kill-session", "-t", SESSION)
+        e2e.tmux("kill-session", "-t", e2e.SESSION)
         shutil.rmtree(d, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
+    if e2e.FAILURES:
+        print("%d check(s) failed" % len(e2e.FAILURES))
         sys.exit(1)
     print("ok")
 
