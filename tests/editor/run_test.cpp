@@ -280,6 +280,20 @@ TEST_F(EditorRun, TheScreenComesBack) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(headless::RowText(r), std::string(80, '.')) << r;
 }
 
+TEST_F(EditorRun, WithoutMemoryForTheSavedScreen) {
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) pc::CellAt(c - 1, r - 1) = {'.', 0x1F};
+  S().other_free = 25 * 160 + 1000;  // not more than the screen and the reserve
+  editor::SetMemoWindow(10, 5, 60, 20, 1, "");
+  headless::SetShiftFlags(0x10);  // Scroll Lock: no resize mode without the saved screen
+  headless::PushExtended(72);
+  Prefixed('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(S().memo_window.top, 5);
+  EXPECT_EQ(headless::TextAt(11, 7, 4), "text");  // nothing is put back
+  EXPECT_EQ(headless::CharAt(1, 1), '.');
+}
+
 TEST_F(EditorRun, OptionKeywords) {
   struct Case {
     const char* text;
