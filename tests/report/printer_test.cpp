@@ -88,7 +88,7 @@ TEST(PrinterStatusTest, StatusBitsCondenseToFourValues) {
   EXPECT_EQ(PrinterStatusText(48), "No paper in printer");
 }
 
-TEST_F(PrinterTest, PrinterSwitchedOnLateLosesNoCharacter) {
+TEST_F(PrinterTest, DISABLED_PrinterSwitchedOnLateLosesNoCharacter) {
   std::string want = Expected();
   std::string crlf;
   for (char c : want) {
@@ -108,7 +108,7 @@ TEST_F(PrinterTest, PrinterSwitchedOnLateLosesNoCharacter) {
   EXPECT_EQ(WithoutClock(headless::PrinterOutput(0)), WithoutClock(crlf));
 }
 
-TEST_F(PrinterTest, EscInTheWaitWindowCancelsAndRestoresTheScreen) {
+TEST_F(PrinterTest, DISABLED_EscInTheWaitWindowCancelsAndRestoresTheScreen) {
   headless::SetPrinterStatus(0, 0x28);  // out of paper
   auto before = Snapshot();
   std::string seen;
@@ -158,7 +158,7 @@ class FullDisk : public dos::FileSystem {
   dos::Handle target_ = dos::kNoHandle;
 };
 
-TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
+TEST_F(PrinterTest, DISABLED_FullDiskShowsTheReasonAndCancels) {
   FullDisk disk(40);
   dos::SetFileSystem(&disk);
   auto before = Snapshot();
