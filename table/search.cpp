@@ -4,6 +4,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "table/errors.h"
@@ -32,7 +36,9 @@ const Fold& Folding() {
   return f;
 }
 
-// Case-blind scanner for one word (Horspool over folded bytes).
+// Case-blind scanner for one word. With SSE2 it tests 16 places at a time for the
+// word's first and last letter (in either case) and compares the rest only where both
+// fit; otherwise, and for the last places, a Horspool scan over folded bytes.
 class WordScanner {
  public:
   explicit WordScanner(const std::string& upper_word) : word_(upper_word) {
@@ -43,23 +49,54 @@ class WordScanner {
     for (size_t i = 0; i + 1 < m; ++i)
       shift_up[static_cast<uint8_t>(word_[i])] = static_cast<uint32_t>(m - 1 - i);
     for (int c = 0; c < 256; ++c) shift_[c] = shift_up[up[c]];
+    // The byte that folds to a capital, when there is one (at most one per capital).
+    auto other = [&](uint8_t u) {
+      for (int c = 0; c < 256; ++c)
+        if (c != u && up[c] == u) return static_cast<uint8_t>(c);
+      return u;
+    };
+    first_[0] = static_cast<uint8_t>(word_[0]);
+    first_[1] = other(first_[0]);
+    last_[0] = static_cast<uint8_t>(word_[m - 1]);
+    last_[1] = other(last_[0]);
   }
-  // Calls found(i) for every i in [from, to) where the word starts, until found returns
-  // false. The word must lie inside [0, to + m - 1).
+  // Calls found(i) for every i in [from, to) where the word starts, in order, until found
+  // returns false. The word must lie inside [0, to + m - 1).
   template <class F>
   bool Scan(const uint8_t* buf, size_t from, size_t to, F&& found) const {
     const auto& up = Folding().up;
     const size_t m = word_.size();
     const uint8_t* w = reinterpret_cast<const uint8_t*>(word_.data());
-    const uint8_t last = w[m - 1];
+    auto matches = [&](size_t i) {
+      for (size_t k = 1; k + 1 < m; ++k)
+        if (up[buf[i + k]] != w[k]) return false;
+      return true;
+    };
     size_t i = from;
+#if defined(__SSE2__)
+    if (m >= 2) {
+      const __m128i f0 = _mm_set1_epi8(static_cast<char>(first_[0]));
+      const __m128i f1 = _mm_set1_epi8(static_cast<char>(first_[1]));
+      const __m128i l0 = _mm_set1_epi8(static_cast<char>(last_[0]));
+      const __m128i l1 = _mm_set1_epi8(static_cast<char>(last_[1]));
+      for (; i + 16 <= to; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i + m - 1));
+        __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (mask != 0) {
+          size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+          mask &= mask - 1;
+          if (matches(at) && !found(at)) return false;
+        }
+      }
+    }
+#endif
+    const uint8_t last = w[m - 1];
     while (i < to) {
       uint8_t c = buf[i + m - 1];
-      if (up[c] == last) {
-        size_t k = 0;
-        while (k + 1 < m && up[buf[i + k]] == w[k]) ++k;
-        if (k + 1 == m && !found(i)) return false;
-      }
+      if (up[c] == last && up[buf[i]] == w[0] && matches(i) && !found(i)) return false;
       i += shift_[c];
     }
     return true;
@@ -68,6 +105,8 @@ class WordScanner {
  private:
   std::string word_;
   std::array<uint32_t, 256> shift_{};
+  uint8_t first_[2] = {0, 0};
+  uint8_t last_[2] = {0, 0};
 };
 
 // The longest blank-separated word of the text (the first of equally long ones).

@@ -150,6 +150,28 @@ TEST_F(SearchPiecesTest, MatchesAtBothSidesOfAPieceBoundaryAreFound) {
   EXPECT_EQ(found, (std::vector<int32_t>{655, 656, 1400}));
 }
 
+TEST_F(SearchPiecesTest, TheWordIsFoundAtEveryPlaceOfAField) {
+  // Record r holds the word at offset (r - 1) % 45 of field A, in changing case, and a
+  // near miss after it; every record must be reported once, in order.
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  const char* forms[] = {"quokka", "QUOKKA", "QuOkKa", "qUOKKa"};
+  std::vector<int32_t> expect;
+  for (int r = 1; r <= 900; ++r) {
+    std::string rec = " " + std::string(99, 'k');
+    rec.replace(1 + (r - 1) % 45, 6, forms[r % 4]);
+    rec.replace(60, 6, "quokk.");
+    s.records.push_back(rec);
+    expect.push_back(r);
+  }
+  WriteDbf("ALL.DBF", s);
+  USE("ALL");
+  std::vector<int32_t> found;
+  SetSearchHook([&] { found.push_back(RecNo()); });
+  uint8_t field = 0;
+  EXPECT_FALSE(Search(true, field, "Quokka"));
+  EXPECT_EQ(found, expect);
+}
+
 TEST_F(SearchPiecesTest, NoFalseMatchAcrossRecordsOrPieces) {
   // "nee" ends record 655 and "dle" would begin 656 if the records ran together.
   DbfSpec s{{{"A", 'C', 99}}, {}};
