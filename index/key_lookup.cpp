@@ -167,42 +167,60 @@ int32_t FindLastRec() {
   return FindEdge(false);
 }
 
-int32_t FindNextRec() {
+namespace {
+
+// One step in key order, forward or backward. The child on the side of the step leads
+// into the subtree that holds the neighbour (then as far as possible the other way);
+// without one the walk climbs to the first ancestor reached from the other side. In a
+// sound tree that ancestor is also the first with a greater (forward) or smaller or
+// equal (backward) key; following the links rather than the keys keeps a damaged tree
+// from sending the walk round in a circle, and the keys are checked on the way.
+int32_t StepInOrder(bool forward) {
   const int slot = State().nav_order;
   IndexFile& f = SlotRef(slot);
   if (RecCount() == 0) {
     f.eof = f.bof = true;
     return f.current->rec_no;
   }
-  if (f.current->node_no == -1) {  // past the end already
+  if (forward && f.current->node_no == -1) {  // past the end already
     f.eof = true;
     return f.current->rec_no;
   }
-  f.eof = f.current->rec_no == f.header.last_rec;
-  f.bof = false;
-  if (f.eof) return f.current->rec_no;
+  const bool at_edge = f.current->rec_no == (forward ? f.header.last_rec : f.header.first_rec);
+  f.eof = forward && at_edge;
+  f.bof = !forward && at_edge;
+  if (at_edge) return f.current->rec_no;
+  auto toward = [forward](const IndexNode& n) { return forward ? n.right : n.left; };
+  auto away = [forward](const IndexNode& n) { return forward ? n.left : n.right; };
+  // Keys may not run against the direction of the step.
+  auto against = [forward](const IndexNode& reached, const IndexNode& from) {
+    int c = CompareKeys(reached.Key(), from.Key());
+    return forward ? c < 0 : c > 0;
+  };
   const IndexNode start = *f.current;
   StepGuard guard(f);
-  if (start.right != 0) {
-    LoadChild(slot, start.right, start.node_no);
-    while (f.current->left != 0) {
+  if (toward(start) != 0) {
+    LoadChild(slot, toward(start), start.node_no);
+    while (away(*f.current) != 0) {
       guard.Step();
-      LoadChild(slot, f.current->left, f.current->node_no);
+      LoadChild(slot, away(*f.current), f.current->node_no);
     }
-    if (CompareKeys(f.current->Key(), start.Key()) < 0) Corrupted(f);
+    if (against(*f.current, start)) Corrupted(f);
+    return f.current->rec_no;
+  }
+  if (!forward && start.node_no == -1) {  // the EndNode: back to the last key
+    LoadNode(slot, start.parent);
     return f.current->rec_no;
   }
   if (start.parent != 0) {
-    // Up to the first ancestor reached from its left side. In a sound tree that is the
-    // first ancestor with a greater key; following the links rather than the keys
-    // keeps a damaged tree from sending the walk round in a circle.
     for (;;) {
       guard.Step();
       int32_t child = f.current->node_no;
       LoadParent(slot, f.current->parent, child);
-      if (f.current->left == child) {
-        if (f.current->right == child || CompareKeys(start.Key(), f.current->Key()) >= 0)
-          Corrupted(f);
+      if (away(*f.current) == child) {
+        bool strict =
+            forward ? CompareKeys(f.current->Key(), start.Key()) <= 0 : against(*f.current, start);
+        if (toward(*f.current) == child || strict) Corrupted(f);
         return f.current->rec_no;
       }
       if (f.current->parent == 0) break;
@@ -212,47 +230,13 @@ int32_t FindNextRec() {
   return f.current->rec_no;
 }
 
+}  // namespace
+
+int32_t FindNextRec() {
+  return StepInOrder(true);
+}
 int32_t FindPrevRec() {
-  const int slot = State().nav_order;
-  IndexFile& f = SlotRef(slot);
-  if (RecCount() == 0) {
-    f.eof = f.bof = true;
-    return f.current->rec_no;
-  }
-  f.bof = f.current->rec_no == f.header.first_rec;
-  f.eof = false;
-  if (f.bof) return f.current->rec_no;
-  const IndexNode start = *f.current;
-  StepGuard guard(f);
-  if (start.left != 0) {
-    LoadChild(slot, start.left, start.node_no);
-    while (f.current->right != 0) {
-      guard.Step();
-      LoadChild(slot, f.current->right, f.current->node_no);
-    }
-    if (CompareKeys(f.current->Key(), start.Key()) > 0) Corrupted(f);
-    return f.current->rec_no;
-  }
-  if (start.node_no == -1) {
-    LoadNode(slot, start.parent);
-    return f.current->rec_no;
-  }
-  if (start.parent != 0) {
-    // Up to the first ancestor reached from its right side (the mirror of the above).
-    for (;;) {
-      guard.Step();
-      int32_t child = f.current->node_no;
-      LoadParent(slot, f.current->parent, child);
-      if (f.current->right == child) {
-        if (f.current->left == child || CompareKeys(start.Key(), f.current->Key()) < 0)
-          Corrupted(f);
-        return f.current->rec_no;
-      }
-      if (f.current->parent == 0) break;
-    }
-    LoadNode(slot, start.node_no);
-  }
-  return f.current->rec_no;
+  return StepInOrder(false);
 }
 
 void SyncIndex() {
