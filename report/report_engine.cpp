@@ -88,6 +88,7 @@ class ReportRun {
   void WaitScreenful();
   void Codes(const std::string& codes);
   void CloseFile();
+  void WriteFileOut();
 
   // ---- layout ----
   void PageHeading();
@@ -117,6 +118,7 @@ class ReportRun {
   int rows_ = 25;
   std::string buf_;
   dos::Handle file_ = dos::kNoHandle;
+  std::string file_out_;  // what the current piece gives the file
 };
 
 void ReportRun::Codes(const std::string& codes) {
@@ -190,14 +192,7 @@ void ReportRun::Emit(uint8_t c) {
     if (lf) PrintChar('\r');
     PrintChar(c);
   }
-  if (opt_.to_file && file_ != dos::kNoHandle) {
-    uint32_t written = 0;
-    int err = dos::Write(file_, &c, 1, written);
-    if (err != 0 || written != 1) {
-      CloseFile();
-      FileError(err != 0 ? (err == 5 ? 150 : 160) : 101);
-    }
-  }
+  if (opt_.to_file && file_ != dos::kNoHandle) file_out_.push_back(static_cast<char>(c));
   if (lf && !codes_) {
     bool counts = opt_.to_screen || (opt_.to_print && !opt_.to_screen) ||
                   (opt_.to_file && !opt_.to_screen && !opt_.to_print);
@@ -215,11 +210,25 @@ void ReportRun::Flush() {
     Emit(static_cast<uint8_t>(c));
     had_lf |= c == '\n';
   }
+  WriteFileOut();
   if (opt_.to_screen && !codes_ && had_lf) {
     int row = con::CurrentWindow().y1 + con::WhereY() - 1;
     if (row >= rows_ - 2) WaitScreenful();
   }
   if (!no_pages_ && !in_heading_ && !codes_ && S().line > lines_per_page_) NewPage();
+}
+
+// The file receives each emptied piece of the channel in one write.
+void ReportRun::WriteFileOut() {
+  if (file_out_.empty()) return;
+  std::string out;
+  out.swap(file_out_);
+  uint32_t written = 0;
+  int err = dos::Write(file_, out.data(), static_cast<uint32_t>(out.size()), written);
+  if (err != 0 || written != out.size()) {
+    CloseFile();
+    FileError(err != 0 ? (err == 5 ? 150 : 160) : 101);
+  }
 }
 
 void ReportRun::CloseFile() {
