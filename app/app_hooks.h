@@ -10,7 +10,8 @@
 // feature is not available yet.
 //
 // ViewHook runs on the current work area after the record screen has checked that
-// the table has records; ReportHook runs the whole Report command (its own empty
+// the table has records (the command text for BROWSE is BrowseCommandFor of
+// record_screen.h); ReportHook runs the whole Report command (its own empty
 // check included) and is also what the main menu's Reports item calls.
 #pragma once
 

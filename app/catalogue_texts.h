@@ -65,6 +65,18 @@ inline constexpr const char* kIndexChanged[5] = {
     "Index has been changed to VENDOR....", "Index has been changed to DISK ID...",
     "Index has been changed to PUBLISHER..."};
 
+// ---- View: the browse command of each table and Order, passed exactly as written ----
+inline constexpr const char* kBrowseCategories =
+    R"(fields [CODE DESCRIPTIO "DESCRIPTION"] NoModify)";
+inline constexpr const char* kBrowseTitles[5] = {
+    R"(fields [TITLE VERSION "VERS" DISK_ID "ID" DESCRIPTIO  "DESCRIPTION" CODE DATE_PURCH "PURCHASED"  DATE_RCVD "RECEIVED" SUPPORT QTY COST SERIAL_NO "SERIAL NO"  NEW_OR_UPG "N/U" DISK_SIZE "SIZE" VENDOR TYPE COPY_PROT "CP"  PUBLISHER ] NoModify)",
+    R"(fields [CODE TITLE VERSION "VERS" DISK_ID "ID"  DESCRIPTIO "DESCRIPTION" DATE_PURCH "PURCHASED"  DATE_RCVD "RECEIVED" SUPPORT QTY COST SERIAL_NO "SERIAL NO"  NEW_OR_UPG "N/U" DISK_SIZE "SIZE" VENDOR TYPE COPY_PROT "CP"  PUBLISHER ] NoModify)",
+    R"(fields [VENDOR TITLE VERSION "VERS" DISK_ID "ID"  DESCRIPTIO "DESCRIPTION" CODE DATE_PURCH "PURCHASED"  DATE_RCVD "RECEIVED" SUPPORT QTY COST SERIAL_NO "SERIAL NO"  NEW_OR_UPG "N/U" DISK_SIZE "SIZE" TYPE COPY_PROT "CP"  PUBLISHER ] NoModify)",
+    R"(fields [DISK_ID "ID" TITLE VERSION "VERS"  DESCRIPTIO "DESCRIPTION" CODE DATE_PURCH "PURCHASED"  DATE_RCVD "RECEIVED" SUPPORT QTY COST SERIAL_NO "SERIAL NO"  NEW_OR_UPG "N/U" DISK_SIZE "SIZE" TYPE COPY_PROT "CP"  PUBLISHER ] NoModify)",
+    R"(fields [PUBLISHER DISK_ID "ID" TITLE VERSION "VERS"  DESCRIPTIO "DESCRIPTION" CODE DATE_PURCH "PURCHASED"  DATE_RCVD "RECEIVED" SUPPORT QTY COST SERIAL_NO "SERIAL NO"  NEW_OR_UPG "N/U" DISK_SIZE "SIZE" TYPE COPY_PROT "CP"  ] NoModify)",
+};
+inline constexpr const char* kBrowsePublishers = "nomodify";
+
 // ---- entry forms ----
 inline constexpr const char* kNotFoundInList = "Not found in list...";
 inline constexpr const char* kAddCategoryNow = "Add a new category now?";

@@ -336,6 +336,12 @@ std::string CommandDescription(int item) {
   }
 }
 
+std::string BrowseCommandFor(uint8_t area, uint8_t order) {
+  if (area == kCategoryArea) return kBrowseCategories;
+  if (area == kPublisherArea) return kBrowsePublishers;
+  return kBrowseTitles[order >= 1 && order <= 5 ? order - 1 : 0];
+}
+
 void ChangeTitleIndex() {
   uint8_t order = uint8_t(CurrentOrder() + 1);
   if (order > kByPublisher || order < kByTitle) order = kByTitle;

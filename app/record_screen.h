@@ -27,6 +27,10 @@ uint8_t TranslateBarKey(uint8_t menu_key, uint8_t last_key);
 // The description of bar item n (1-14) for the current table, Order and record.
 std::string CommandDescription(int item);
 
+// The BROWSE command text of View for a table (work area) and the titles' Order, to be
+// passed exactly as it is (its inner quotes and double blanks belong to it).
+std::string BrowseCommandFor(uint8_t area, uint8_t order);
+
 // The F10 routine of the titles table: the next index, a beep and a message.
 void ChangeTitleIndex();
 

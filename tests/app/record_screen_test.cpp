@@ -311,6 +311,23 @@ TEST_F(RecordScreenTest, EmptyTableRefusesCommandsThatNeedRecords) {
   EXPECT_EQ(headless::PendingInput(), 0u);
 }
 
+TEST(ViewCommands, ByTableAndOrderWithTheirDoubleBlanks) {
+  EXPECT_EQ(BrowseCommandFor(kCategoryArea, 1),
+            "fields [CODE DESCRIPTIO \"DESCRIPTION\"] NoModify");
+  EXPECT_EQ(BrowseCommandFor(kPublisherArea, 1), "nomodify");
+  const std::string by_title = BrowseCommandFor(kTitleArea, 1);
+  EXPECT_EQ(by_title.rfind("fields [TITLE VERSION \"VERS\" DISK_ID \"ID\" DESCRIPTIO  ", 0), 0u);
+  EXPECT_NE(by_title.find("DESCRIPTIO  \"DESCRIPTION\" CODE"), std::string::npos);
+  const char* leading[] = {"fields [TITLE ", "fields [CODE TITLE ", "fields [VENDOR TITLE ",
+                           "fields [DISK_ID \"ID\" TITLE ", "fields [PUBLISHER DISK_ID "};
+  for (uint8_t order = 1; order <= 5; ++order) {
+    const std::string cmd = BrowseCommandFor(kTitleArea, order);
+    EXPECT_EQ(cmd.rfind(leading[order - 1], 0), 0u) << int(order);
+    EXPECT_EQ(cmd.substr(cmd.size() - 10), "] NoModify") << int(order);
+  }
+  EXPECT_NE(BrowseCommandFor(kTitleArea, 5).find("\"CP\"  ] NoModify"), std::string::npos);
+}
+
 TEST(BarKeys, TranslatedToCommands) {
   struct {
     uint8_t key, last, expected;
