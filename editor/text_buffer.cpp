@@ -1,5 +1,7 @@
 #include "editor/text_buffer.h"
 
+#include <algorithm>
+
 namespace qv::editor {
 
 namespace {
@@ -18,6 +20,13 @@ const std::string& TextBuffer::Line(int n) const {
 bool TextBuffer::CanStore(size_t length) const {
   if (length == 0) return true;
   return FreeMemory() > kStoreReserve + LineBlockSize(length);
+}
+
+bool TextBuffer::CanStoreAll(const std::vector<size_t>& lengths) const {
+  size_t need = 0;
+  for (size_t n : lengths)
+    if (n > 0) need += LineBlockSize(std::min<size_t>(n, kMaxLineLength));
+  return need == 0 || FreeMemory() > kStoreReserve + need;
 }
 
 bool TextBuffer::Store(int n, const std::string& text) {

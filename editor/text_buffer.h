@@ -61,6 +61,9 @@ class TextBuffer {
   size_t FreeMemory() const { return used_ >= heap_ ? 0 : heap_ - used_; }
   // Whether a store of a line of this length can be made now.
   bool CanStore(size_t length) const;
+  // Whether lines of these lengths can all be had at once (before any old block is
+  // given up), so that a change of several lines is made whole or not at all.
+  bool CanStoreAll(const std::vector<size_t>& lengths) const;
 
  private:
   static size_t Cost(const std::string& s) { return s.empty() ? 0 : LineBlockSize(s.size()); }

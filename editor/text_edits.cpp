@@ -103,11 +103,12 @@ bool SplitLine(int n, int col) {
   const std::string s = t.Line(n);
   const std::string head = s.substr(0, std::min<size_t>(s.size(), col - 1));
   const std::string rest = col - 1 < static_cast<int>(s.size()) ? s.substr(col - 1) : "";
-  if (!t.CanStore(head.size()) || !t.InsertAfter(n, rest)) {
+  const std::string kept = RTrim(head);
+  if (!t.CanStoreAll({kept.size(), rest.size()}) || !t.InsertAfter(n, rest)) {
     MemoryMessage();
     return false;
   }
-  t.Store(n, RTrim(head));
+  t.Store(n, kept);
   ForEachPos([&](TextPos& p, bool end) {
     if (p.line > n) {
       ++p.line;
@@ -208,7 +209,9 @@ bool InsertPieces(TextPos at, const std::vector<std::string>& pieces, TextPos* e
   }
   std::vector<std::string> added(pieces.begin() + 1, pieces.end());
   added.back() = last;
-  if (!t.CanStore(first.size()) || !t.InsertAfter(n, added)) {
+  std::vector<size_t> lengths{first.size()};
+  for (const auto& a : added) lengths.push_back(a.size());
+  if (!t.CanStoreAll(lengths) || !t.InsertAfter(n, added)) {
     MemoryMessage();
     return false;
   }

@@ -52,6 +52,11 @@ TEST_F(Editing, AChangedLineThatCannotBeStoredIsKept) {
   ASSERT_FALSE(dialogs_.messages.empty());
   Key(13);  // the split cannot be stored either
   EXPECT_EQ(Got(), (Lines{"hello", "world"}));
+  // Room for one of the two lines of a split only: the split is not made at all.
+  SetText({"hello world"}, 1, 7);
+  S().text.SetHeapSize(S().text.UsedBytes() + editor::kStoreReserve + 20);
+  Key(13);
+  EXPECT_EQ(Got(), (Lines{"hello world"}));
 }
 
 TEST_F(Editing, DelAndBackspaceJoinLines) {
