@@ -134,7 +134,11 @@ void Run(bool replace, bool prompted) {
       stop = true;
     } else if (answer == 'Y') {
       const std::string& l = s.text.Line(n);
-      if (l.size() - what.size() + s.replace_text.size() <= kMaxLineLength &&
+      const size_t shorter = l.size() - what.size();
+      const size_t longer = shorter + s.replace_text.size();
+      // Both steps are sure of their memory before the first: the found text never
+      // goes without its replacement.
+      if (longer <= kMaxLineLength && s.text.CanStore(std::max(shorter, longer)) &&
           DeleteChars(n, static_cast<int>(p) + 1, static_cast<int>(what.size())) &&
           InsertChars(n, static_cast<int>(p) + 1, s.replace_text)) {
         Changed();
