@@ -185,10 +185,11 @@ bool InsertPieces(TextPos at, const std::vector<std::string>& pieces, TextPos* e
   if (pieces.empty()) return true;
   const int n = at.line, c = at.col;
   if (pieces.size() == 1) {
-    if (!InsertChars(n, c, pieces[0])) {
+    if (PadTo(Ed().text.Line(n), c - 1).size() + pieces[0].size() > kMaxLineLength - 1) {
       Dialogs().Message(kLineTooLong, "\x03");
       return false;
     }
+    if (!InsertChars(n, c, pieces[0])) return false;
     if (end_out) *end_out = {n, c + static_cast<int>(pieces[0].size())};
     return true;
   }
