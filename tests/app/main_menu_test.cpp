@@ -92,7 +92,9 @@ TEST_F(MainMenuTest, DataFilesMenuDrawsItemsAndEscReturns) {
     const int hot[] = {61, 61, 61, 55, 52};
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(Text(52, 12 + i, int(strlen(items[i]))), items[i]);
-      if (i > 0) EXPECT_EQ(Attr(hot[i], 12 + i), kHot) << i;
+      if (i > 0) {
+        EXPECT_EQ(Attr(hot[i], 12 + i), kHot) << i;
+      }
     }
     EXPECT_EQ(Text(1, 25, 57), PadTo("Rebuild corrupted indexes", 57));
   });

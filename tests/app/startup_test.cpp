@@ -122,7 +122,9 @@ TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
     }
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(shown);
-    if (c.built_before) EXPECT_NE(ReadFileBytes(c.built_before), "");
+    if (c.built_before) {
+      EXPECT_NE(ReadFileBytes(c.built_before), "");
+    }
     EXPECT_EQ(ReadFileBytes("PUBLISH.IND"), "");
   }
 }
@@ -169,8 +171,9 @@ TEST(CommandLineTest, OnlyTheFirstParameterCountsAndHelpAndVersionEndAtOnce) {
   for (const Case& c : cases) {
     CommandLine cmd = ParseCommandLine(c.params);
     EXPECT_EQ(cmd.action, c.action);
-    if (cmd.action == CommandLine::kRun)
+    if (cmd.action == CommandLine::kRun) {
       EXPECT_EQ(ChoosePalette(true, cmd.first_parameter).monochrome, c.monochrome);
+    }
   }
 }
 
