@@ -45,15 +45,17 @@ void FillCells(int col, int row, int width, uint8_t ch, uint8_t attr) {
 std::string StatusText() {
   const auto& s = S();
   std::string name = std::string(s.modified ? "*" : " ") + " >> MEMO << ";
+  // The mode names take the name part's 13 columns, so the line and column numbers stay
+  // where the short status update writes them.
   switch (s.resize) {
     case ResizeMode::kGrow:
-      name = "Grow Mode   ";
+      name = "Grow Mode    ";
       break;
     case ResizeMode::kShrink:
-      name = "Shrink Mode ";
+      name = "Shrink Mode  ";
       break;
     case ResizeMode::kMove:
-      name = "Move Mode   ";
+      name = "Move Mode    ";
       break;
     case ResizeMode::kNone:
       break;
