@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <variant>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -30,6 +31,7 @@ class Headless final : public Backend {
  public:
   Options opt;
   std::deque<Event> queue;
+  std::vector<std::function<bool()>> waiting;  // WhenWaiting hooks
   uint8_t shift = 0;
   int idle_polls = 0;  // waits in a row that found nothing
   int checks = 0;      // checks in a row that found nothing, with no wait between
@@ -66,6 +68,21 @@ class Headless final : public Backend {
   // come at once.
   void EmptyWait() {
     checks = 0;
+    if (!waiting.empty()) {
+      auto hooks = std::move(waiting);
+      waiting.clear();
+      bool acted = false;
+      for (auto& fn : hooks) {
+        if (fn && fn())
+          acted = true;
+        else
+          waiting.push_back(std::move(fn));
+      }
+      if (acted) {
+        idle_polls = 0;
+        return;
+      }
+    }
     if (queue.empty()) Tick(1);
     if (++idle_polls > kIdleLimit) {
       idle_polls = 0;
@@ -220,6 +237,9 @@ void PushAction(std::function<void()> fn) {
 }
 size_t PendingInput() {
   return H().queue.size();
+}
+void WhenWaiting(std::function<bool()> fn) {
+  H().waiting.push_back(std::move(fn));
 }
 void SetShiftFlags(uint8_t flags) {
   H().shift = flags;

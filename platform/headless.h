@@ -50,6 +50,10 @@ void PushClick(int col, int row, int button = 0);
 // Runs fn when the script reaches this point (between two queued events).
 void PushAction(std::function<void()> fn);
 size_t PendingInput();
+// Runs fn at every wait (Idle, or a pass of a waiting ReadKey) that finds no input,
+// until fn returns true: "when the screen shows the wait window, switch the printer
+// on". Hooks run in the order they were added.
+void WhenWaiting(std::function<bool()> fn);
 void SetShiftFlags(uint8_t flags);
 
 // ---- clock ----

@@ -109,6 +109,27 @@ TEST_F(HeadlessTest, LoopThatNeverWaitsEnds) {
   EXPECT_THROW(for (;;) b.KeyWaiting(), headless::InputExhausted);
 }
 
+TEST_F(HeadlessTest, WaitHookRunsUntilItIsDone) {
+  int calls = 0;
+  headless::WhenWaiting([&] {
+    ++calls;
+    if (headless::TextAt(1, 1, 4) != "WAIT") return false;
+    headless::PushKey('y', 0x15);
+    return true;
+  });
+  pc::Idle();
+  pc::Idle();
+  EXPECT_EQ(calls, 2);
+  pc::CellAt(0, 0).ch = 'W';
+  pc::CellAt(1, 0).ch = 'A';
+  pc::CellAt(2, 0).ch = 'I';
+  pc::CellAt(3, 0).ch = 'T';
+  EXPECT_EQ(pc::ReadKey().ch, 'y');  // the waiting ReadKey ran the hook
+  EXPECT_EQ(calls, 3);
+  pc::Idle();
+  EXPECT_EQ(calls, 3);  // done: not run again
+}
+
 TEST_F(HeadlessTest, WithoutMouseNoReportIsQueued) {
   headless::Install({25, true, false});
   headless::PushClick(3, 3);
