@@ -154,7 +154,7 @@ TEST_F(EditorRun, ResizeModeGrowsTheTopEdge) {
   headless::SetShiftFlags(0x10 | 0x01);  // Scroll Lock on, Right Shift held
   for (int i = 0; i < 4; ++i) headless::PushExtended(72);
   headless::PushAction([] {
-    EXPECT_EQ(headless::TextAt(4, 2, 26), "Grow Mode     Line 1     ");
+    EXPECT_EQ(headless::TextAt(4, 2, 30), "Grow Mode     Line 1     Col 1");
     headless::SetShiftFlags(0);
   });
   Prefixed('K', 'D');
