@@ -239,8 +239,10 @@ void TitlesForm(int mode) {
       {6, "Description.....:", Var(t.descriptio), kGetString, 30, nullptr},
       {7, "Category........:", Var(t.code), kGetString, 2, "@!"},
       {8, "Version.........:", Var(t.version), kGetString, 5, nullptr},
-      {9, "Date Purchased..:", Var(t.date_purch), kGetString, 10, "99/99/9999"},
-      {10, "Date Received...:", Var(t.date_rcvd), kGetString, 10, "99/99/9999"},
+      // Date GETs: checked when left, with the template of the date format (for the
+      // default format exactly "99/99/9999").
+      {9, "Date Purchased..:", Var(t.date_purch), kGetDate, 10, nullptr},
+      {10, "Date Received...:", Var(t.date_rcvd), kGetDate, 10, nullptr},
       {11, "Support Period..:", Var(t.support), kGetString, 10, nullptr},
       {12, "Quantity........:", GetVar::Long(t.qty), kGetLong, 3, nullptr},
       {13, "Cost............:", GetVar::Real(t.cost), kGetReal, 9, nullptr},

@@ -143,6 +143,25 @@ TEST_F(EntryFormTest, VendorTypedInLowerCaseIsFound) {
   EXPECT_EQ(Trim(rows[4][14]), "bright meadow systems");  // Abacus Books, record 5
 }
 
+TEST_F(EntryFormTest, ImpossibleDateIsRefusedAndAValidOneStored) {
+  Type("E");
+  Downs(5);
+  Then([] { EXPECT_EQ(Text(23, 9, 10), "01/02/1995"); });
+  int beeps = 0;
+  Then([&] { beeps = headless::BeepCount(); });
+  Type("13451995");  // month 13: the field keeps the cursor
+  Then([&] {
+    EXPECT_GT(headless::BeepCount(), beeps);
+    EXPECT_EQ(CurrentGet(), 6);
+  });
+  Type("12311996");
+  Then([] { EXPECT_EQ(CurrentGet(), 7); });
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  EXPECT_EQ(Rows("PRGLIB.DBF")[4][6], "19961231");
+}
+
 TEST_F(EntryFormTest, F9OnCostDoesNothing) {
   Type("E");
   Downs(9);
