@@ -162,6 +162,21 @@ TEST_F(EntryFormTest, ImpossibleDateIsRefusedAndAValidOneStored) {
   EXPECT_EQ(Rows("PRGLIB.DBF")[4][6], "19961231");
 }
 
+TEST_F(EntryFormTest, BlankDatesAreAcceptedWhenAdding) {
+  Type("A");
+  Type("Dateless");
+  Enter();
+  Downs(3);  // Disk ID, Description, Category (blank) to Version
+  Downs(3);  // Version, then both blank dates
+  Then([] { EXPECT_EQ(CurrentGet(), 8); });
+  Key(kCtrlW);
+  Esc();
+  Run(kTitleArea);
+  auto rows = Rows("PRGLIB.DBF");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5][6], "        ");
+}
+
 TEST_F(EntryFormTest, F9OnCostDoesNothing) {
   Type("E");
   Downs(9);
