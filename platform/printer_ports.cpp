@@ -96,17 +96,31 @@ Port& Get(int port) {
   return p;
 }
 
+// Commands whose input was closed and that have not finished yet.
+std::vector<pid_t>& Finishing() {
+  static std::vector<pid_t> v;
+  return v;
+}
+
+void Reap(bool wait) {
+  auto& v = Finishing();
+  for (int i = 0; !v.empty() && i < (wait ? 200 : 1); ++i) {
+    for (size_t k = 0; k < v.size();) {
+      pid_t r = ::waitpid(v[k], nullptr, WNOHANG);
+      if (r == v[k] || (r < 0 && errno != EINTR))
+        v.erase(v.begin() + static_cast<long>(k));
+      else
+        ++k;
+    }
+    if (wait && !v.empty()) ::usleep(10000);
+  }
+}
+
+// Ends a job: the command gets the end of its input and finishes on its own.
 void EndJob(Port& p) {
   if (p.fd >= 0) ::close(p.fd);
   p.fd = -1;
-  if (p.pid > 0) {
-    // The command has its end of input; give it a moment to finish, then leave it.
-    for (int i = 0; i < 200; ++i) {
-      pid_t r = ::waitpid(p.pid, nullptr, WNOHANG);
-      if (r == p.pid || (r < 0 && errno != EINTR)) break;
-      ::usleep(10000);
-    }
-  }
+  if (p.pid > 0) Finishing().push_back(p.pid);
   p.pid = -1;
   p.broken = false;
 }
@@ -131,6 +145,7 @@ bool StartCommand(Port& p) {
     return false;
   }
   if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
     ::dup2(in[0], 0);
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
@@ -253,10 +268,12 @@ void EndIdleJobs() {
   int64_t now_ms = NowMs();
   for (Port& p : Ports())
     if (p.pid > 0 && now_ms - p.last_ms >= kJobIdleMs) EndJob(p);
+  Reap(false);
 }
 
 void EndJobs() {
   for (Port& p : Ports()) EndJob(p);
+  Reap(true);  // give the commands a moment (2 s at most) to take the last job
 }
 
 void ResetPorts() {
