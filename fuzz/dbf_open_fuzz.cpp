@@ -43,6 +43,21 @@ void ReadEverything() {
   qv::ClearRecord();
 }
 
+// Changes through the record buffer on a table that opened: they must stay inside the
+// record and leave a table that opens again.
+void ChangeAndReopen(const std::string& name) {
+  if (qv::RecCount() > 1000) return;
+  qv::ClearError();
+  qv::GO(1);
+  qv::Replace();
+  qv::DeleteRec();
+  qv::Append();
+  qv::RecallRec();
+  qv::USE("");
+  qv::USE(name);
+  if (qv::ErrorCode() == 0) ReadEverything();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     century ? qv::CenturyOn() : qv::CenturyOff();
     qv::USE(kFile);
     if (qv::ErrorCode() == 0) ReadEverything();
+    if (century && qv::CurrentArea() != nullptr) ChangeAndReopen(kFile);
     qv::ClearError();
     qv::USE("");
   }

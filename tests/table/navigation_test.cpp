@@ -340,5 +340,30 @@ TEST_F(NavigationTest, WithAControllingIndexMovesFollowKeyOrder) {
   g_index = nullptr;
 }
 
+TEST_F(NavigationTest, GoRecordServesTheIndexEngineWithoutCallingIt) {
+  FakeIndex index;
+  g_index = &index;
+  SetIndexHooks(FakeHooks());
+  Set_Filter_To([] { return Odd() == 0; });
+  GoRecord(3);  // rejected by the filter, read all the same
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(Name(), "R3");
+  EXPECT_FALSE(RecordVisible());
+  GoRecord(6);
+  EXPECT_EQ(RecNo(), 6);
+  EXPECT_EQ(Name(), "  ");
+  EXPECT_TRUE(CurrentArea()->table.at_eof);
+  EXPECT_TRUE(index.log.empty());
+  {
+    NonFatalErrors quiet;
+    GoRecord(0);
+    EXPECT_EQ(ErrorCode(), 212);
+    EXPECT_EQ(ErrorText(), "");
+  }
+  EXPECT_THROW(GoRecord(-1), ProgramEnded);
+  ClearIndexHooks();
+  g_index = nullptr;
+}
+
 }  // namespace
 }  // namespace qv
