@@ -212,7 +212,10 @@ class TerminalBackend final : public Backend {
     if (mouse_) restore += "\x1b[?1006l\x1b[?1002l";
     restore += "\x1b[0m";
     if (shapes) restore += ti_.Str("Se").empty() ? "\x1b[0 q" : ti_.Str("Se");
-    restore += opt_.show_cursor + cap("rmkx", "\x1b[?1l\x1b>") + cap("rmcup", "\x1b[?1049l");
+    restore += opt_.show_cursor + cap("rmkx", "\x1b[?1l\x1b>");
+    std::string rmcup = cap("rmcup", "\x1b[?1049l");
+    // Without an alternate screen the program's screen is cleared away at the end.
+    restore += rmcup.empty() ? "\x1b[H\x1b[2J" : rmcup;
     if (setup.size() >= sizeof g_setup || restore.size() >= sizeof g_restore) return false;
     std::memcpy(g_setup, setup.data(), setup.size());
     g_setup_len = setup.size();
