@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/exit.h"
+#include "screen/input_events.h"
 #include "table/errors.h"
 #include "tests/support/screen_test.h"
 
@@ -307,6 +308,26 @@ TEST_F(ScreenOutputTest, CursorShapeInForceAtStartComesBackAtExit) {
   pc::GetCursorShape(s, e);
   EXPECT_EQ(s, s0);
   EXPECT_EQ(e, e0);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ScreenOutputTest, WaitKeyTakesOneKeyOrAClick) {
+  con::GotoXY(5, 3);
+  headless::PushKey('a');
+  headless::PushKey('b');
+  WaitKey("Go on");
+  EXPECT_EQ(Text(5, 3, 5), "Go on");
+  EXPECT_EQ(NextKey(), 'b');  // only the first key was taken
+  headless::PushClick(70, 20);
+  headless::PushKey('z');
+  WaitKey("");
+  EXPECT_EQ(NextKey(), 'z');
+  EXPECT_EQ(MouseStackDepth(), 0);
 }
 
 }  // namespace
