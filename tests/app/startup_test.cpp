@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
@@ -126,6 +127,41 @@ TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
       EXPECT_NE(ReadFileBytes(c.built_before), "");
     }
     EXPECT_EQ(ReadFileBytes("PUBLISH.IND"), "");
+  }
+}
+
+TEST_F(StartUpTest, TableThatCannotBeOpenedStopsLikeAMissingOne) {
+  struct Case {
+    const char* file;
+    std::function<void()> damage;
+    const char* message;
+  } cases[] = {
+      {"CATEGORY.DBF",
+       [] {
+         WriteTable("CATEGORY.DBF", {{"CODE", 'C', 3}, {"DESCRIPTIO", 'C', 20}}, {});
+       },
+       "Database File CATEGORY.DBF not found...."},
+      {"PUBLISH.DBF", [] { WriteFileBytes("PUBLISH.DBF", "this is no table"); },
+       "Database File PUBLISH.DBF not found...."},
+      {"PRGLIB.DBF", [] { WriteFileBytes("PRGLIB.DBF", std::string(40, '\x03')); },
+       "Database File PRGLIB.DBF not found...."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Restart();
+    WriteStandardCatalogue();
+    c.damage();
+    bool shown = false;
+    Then([&] { shown = ScreenHas(c.message); });
+    Key(' ');
+    int code = -1;
+    try {
+      Start();
+    } catch (const ProgramEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shown);
   }
 }
 
