@@ -1,5 +1,7 @@
 #include "app/app_hooks.h"
 
+#include <string>
+
 #include "app/catalogue_texts.h"
 #include "screen/message_box.h"
 

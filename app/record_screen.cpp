@@ -1,5 +1,8 @@
 #include "app/record_screen.h"
 
+#include <string>
+#include <vector>
+
 #include "app/app_hooks.h"
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
