@@ -314,7 +314,8 @@ std::string ReportRun::GroupValue(int field) const {
 void ReportRun::TotalLine(const char* label, std::vector<double>& totals, bool grand) {
   if (!has_totals_) return;
   if (grand) PrintLine("");
-  if (!grand && !no_pages_ && S().line >= def_.page_length) NewPage();
+  // The label and its numbers stay on one page.
+  if (!grand && !no_pages_ && S().line + 1 > lines_per_page_) NewPage();
   PrintLine(Blanks(def_.left_margin - 1) + label);
   std::string line = Margin() + "  ";
   for (size_t i = 0; i < def_.columns.size(); ++i) {
