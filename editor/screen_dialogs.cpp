@@ -104,15 +104,12 @@ std::string ScreenDialogs::PickFile(const std::string& mask) {
 
 int ScreenDialogs::PickTopic(const std::vector<std::string>& titles, int x1, int y1, int x2, int y2,
                              uint8_t) {
-  const ColorPair& p = P(kPairHelpText);
   SetPickList(x1, y1, x2, y2, 129, "EDITOR HELP MENU");
-  SetPickColors(p.fg, p.bg, p.bg, p.fg);
   const int n = static_cast<int>(titles.size());
   const int32_t choice = PickList(
       [&](int32_t pos) { return pos >= 1 && pos <= n ? titles[pos - 1] : std::string(); }, 1, n, 1);
   // The run's own list settings come back for the file list.
   SetPickList(5, 5, 19, 20, 129, "");
-  SetPickColors(P(kPairPick1).fg, P(kPairPick1).bg, P(kPairPick2).fg, P(kPairPick2).bg);
   return choice > 0 ? static_cast<int>(choice) : 0;
 }
 
@@ -161,10 +158,10 @@ void ScreenDialogs::BeginRun() {
   zero_based_ = ZeroBased();
   SetZeroBased(false);
   SetMessageBox(pc::ScreenRows() / 2, 162, "");
-  SetMessageColors(P(kPairMessage1).fg, P(kPairMessage1).bg, P(kPairMessage2).fg,
-                   P(kPairMessage2).bg);
   SetPickList(5, 5, 19, 20, 129, "");
-  SetPickColors(P(kPairPick1).fg, P(kPairPick1).bg, P(kPairPick2).fg, P(kPairPick2).bg);
+  // The message box and pick list colours of the editor's colour set are not set: the
+  // kit offers no way to read the caller's colours back, and the catalogue's palette
+  // must not change after a memo was edited.
 }
 
 void ScreenDialogs::EndRun() {

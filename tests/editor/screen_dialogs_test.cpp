@@ -6,6 +6,8 @@
 #include "editor/editor_run.h"
 #include "editor/editor_state.h"
 #include "platform/headless.h"
+#include "screen/message_box.h"
+#include "screen/screen_output.h"
 #include "tests/support/forms_test.h"
 
 namespace qv::test {
@@ -144,6 +146,20 @@ TEST_F(EditorOnScreen, FunctionKeyProceduresOfTheFormsComeFirst) {
   headless::PushExtended(68);
   headless::PushKey('Y');  // abandon changes
   EXPECT_EQ(Run({"text"}), 1);
+}
+
+TEST_F(EditorOnScreen, TheCallersMessageBoxSettingsComeBack) {
+  SetMessageBox(255, 129, "");
+  SetMessageColors(7, 5, 15, 5);
+  headless::PushKey(27);  // quit unchanged
+  Run({"text"});
+  ClearScreen();
+  MessageBox("After", MessageMode(kMessageNoWait));
+  // Centred again (rows 11-13 for one line) and in the caller's colours.
+  EXPECT_EQ(headless::TextAt(38, 12, 5), "After");
+  EXPECT_EQ(headless::AttrAt(38, 12), MakeAttr(15, 5));
+  EXPECT_EQ(headless::AttrAt(36, 11), MakeAttr(7, 5));
+  CloseMessage();
 }
 
 TEST_F(EditorOnScreen, NothingIsLeftOnTheScreen) {
