@@ -32,6 +32,7 @@ class Headless final : public Backend {
   Options opt;
   std::deque<Event> queue;
   std::vector<std::function<bool()>> waiting;  // WhenWaiting hooks
+  std::function<void()> idle_hook;
   uint8_t shift = 0;
   int idle_polls = 0;  // waits in a row that found nothing
   int checks = 0;      // checks in a row that found nothing, with no wait between
@@ -68,6 +69,10 @@ class Headless final : public Backend {
   // come at once.
   void EmptyWait() {
     checks = 0;
+    if (idle_hook) {
+      auto hook = idle_hook;  // the hook may replace itself
+      hook();
+    }
     if (!waiting.empty()) {
       auto hooks = std::move(waiting);
       waiting.clear();
@@ -240,6 +245,9 @@ size_t PendingInput() {
 }
 void WhenWaiting(std::function<bool()> fn) {
   H().waiting.push_back(std::move(fn));
+}
+void SetIdleHook(std::function<void()> fn) {
+  H().idle_hook = std::move(fn);
 }
 void SetShiftFlags(uint8_t flags) {
   H().shift = flags;

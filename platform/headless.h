@@ -54,6 +54,10 @@ size_t PendingInput();
 // until fn returns true: "when the screen shows the wait window, switch the printer
 // on". Hooks run in the order they were added.
 void WhenWaiting(std::function<bool()> fn);
+// Runs fn at every Idle() call and every pass of a waiting ReadKey that finds no
+// key, before the clock ticks (nullptr removes it; Install clears it). For changing
+// the printer status or looking at a dialog exactly while a wait loop runs.
+void SetIdleHook(std::function<void()> fn);
 void SetShiftFlags(uint8_t flags);
 
 // ---- clock ----

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -22,7 +23,8 @@ struct PcState {
   int shown_rows = 0;  // 0: nothing presented yet
   int shown_col = -1, shown_row = -1;
   bool shown_visible = false, shown_insert = false;
-  int pointer_hidden = 1;  // the driver starts with the pointer hidden
+  int pointer_hidden = 1;                             // the driver starts with the pointer hidden
+  std::chrono::steady_clock::time_point refreshed{};  // the last full comparison
   int mouse_x = 0, mouse_y = 0;
   Backend* backend = nullptr;
 };
@@ -106,6 +108,7 @@ void GetCursorShape(uint8_t& start, uint8_t& end) {
 
 void Refresh() {
   auto& s = St();
+  s.refreshed = std::chrono::steady_clock::now();
   Backend& b = CurrentBackend();
   int rows = ScreenRows();
   bool visible = (s.shape_start & 0x20) == 0 && s.cur_row < rows;
@@ -125,8 +128,15 @@ void Refresh() {
   b.Present(s.cells.data(), rows, s.cur_col, s.cur_row, visible, insert);
 }
 
+// Checks that do not wait may come once per record of a long operation: they compare
+// the screen at most every few milliseconds. Every real wait refreshes in full.
+static void RefreshSoon() {
+  constexpr auto kEvery = std::chrono::milliseconds(5);
+  if (std::chrono::steady_clock::now() - St().refreshed >= kEvery) Refresh();
+}
+
 bool KeyWaiting() {
-  Refresh();
+  RefreshSoon();
   return CurrentBackend().KeyWaiting();
 }
 
@@ -200,6 +210,7 @@ void HidePointer() {
 
 bool PollMouse(MouseReport& report) {
   if (!MousePresent()) return false;
+  RefreshSoon();
   if (!CurrentBackend().PollMouse(report)) return false;
   St().mouse_x = report.x;
   St().mouse_y = report.y;

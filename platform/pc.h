@@ -51,7 +51,9 @@ struct Key {
   uint8_t ch;    // character, 0 for an extended key
   uint8_t scan;  // scan code
 };
-// Whether a key is waiting; never waits. The screen is brought up to date first.
+// Whether a key is waiting; never waits. The screen is brought up to date first when
+// it was last compared more than 5 ms ago (so that an operation may check for a key
+// on every record cheaply; every real wait brings it up to date in full).
 bool KeyWaiting();
 // The waiting key without removing it ({0,0} when none).
 Key PeekKey();

@@ -130,6 +130,27 @@ TEST_F(HeadlessTest, WaitHookRunsUntilItIsDone) {
   EXPECT_EQ(calls, 3);  // done: not run again
 }
 
+TEST_F(HeadlessTest, IdleHookRunsOnlyInWaits) {
+  int calls = 0;
+  headless::SetIdleHook([&] { ++calls; });
+  headless::PushKey('a');
+  EXPECT_TRUE(pc::KeyWaiting());
+  pc::ReadKey();
+  EXPECT_FALSE(pc::KeyWaiting());
+  EXPECT_EQ(calls, 0);  // checks and reads that found input are no waits
+  pc::Idle();
+  pc::Idle();
+  EXPECT_EQ(calls, 2);
+  headless::SetIdleHook([&] { headless::PushKey('b'); });
+  EXPECT_EQ(pc::ReadKey().ch, 'b');  // a waiting ReadKey runs it too
+  headless::SetIdleHook(nullptr);
+  pc::Idle();
+  headless::SetIdleHook([&] { ++calls; });
+  headless::Install();
+  pc::Idle();
+  EXPECT_EQ(calls, 2);  // a fresh backend has no hook
+}
+
 TEST_F(HeadlessTest, WithoutMouseNoReportIsQueued) {
   headless::Install({25, true, false});
   headless::PushClick(3, 3);
