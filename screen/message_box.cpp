@@ -417,6 +417,24 @@ int MessagesOpen() {
   return Kit().message.open;
 }
 
+MessageBoxSettings GetMessageBoxSettings() {
+  const auto& m = Kit().message;
+  return {m.row,        m.flags,       m.title,       m.frame_color,
+          m.text_color, m.focus_color, m.other_color, m.raised};
+}
+
+void SetMessageBoxSettings(const MessageBoxSettings& s) {
+  auto& m = Kit().message;
+  m.row = s.row;
+  m.flags = s.flags;
+  m.title = s.title.substr(0, 80);
+  m.frame_color = s.frame_color;
+  m.text_color = s.text_color;
+  m.focus_color = s.focus_color;
+  m.other_color = s.other_color;
+  m.raised = s.raised;
+}
+
 void InitMessageBox() {
   auto& m = Kit().message;
   if (m.initialised) return;

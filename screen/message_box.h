@@ -34,4 +34,15 @@ void SetRaisedButtons(bool on);
 void CloseMessage();
 int MessagesOpen();
 
+// All settings at once, for a screen that changes them and must put them back.
+struct MessageBoxSettings {
+  int row = 255;
+  int flags = 1;
+  std::string title;
+  uint8_t frame_color = 0x70, text_color = 0x70, focus_color = 0x0F, other_color = 0x70;
+  bool raised = true;
+};
+MessageBoxSettings GetMessageBoxSettings();
+void SetMessageBoxSettings(const MessageBoxSettings& settings);
+
 }  // namespace qv

@@ -294,6 +294,24 @@ void SetPickColors(int list_fg, int list_bg, int bar_fg, int bar_bg) {
   Kit().pick.bar_color = MakeAttr(bar_fg, bar_bg);
 }
 
+PickListSettings GetPickListSettings() {
+  const auto& p = Kit().pick;
+  return {p.x1,         p.y1,        p.x2,          p.y2,       p.flags,        p.title,
+          p.list_color, p.bar_color, p.save_screen, p.sideways, p.letter_search};
+}
+
+void SetPickListSettings(const PickListSettings& s) {
+  auto& p = Kit().pick;
+  p.x1 = s.x1, p.y1 = s.y1, p.x2 = s.x2, p.y2 = s.y2;
+  p.flags = s.flags;
+  p.title = s.title.substr(0, 80);
+  p.list_color = s.list_color;
+  p.bar_color = s.bar_color;
+  p.save_screen = s.save_screen;
+  p.sideways = s.sideways;
+  p.letter_search = s.letter_search;
+}
+
 void SetPickSaveScreen(bool on) {
   Kit().pick.save_screen = on;
 }

@@ -27,6 +27,19 @@ void SetPickSaveScreen(bool on);    // default on
 void SetPickSideways(bool on);      // default off: Left/Right end with -1/-2
 void SetPickLetterSearch(bool on);  // default on
 
+// All list box settings at once (corners 1-based), for a screen that changes them and
+// must put them back.
+struct PickListSettings {
+  int x1 = 11, y1 = 11, x2 = 31, y2 = 21;
+  int flags = 1;
+  std::string title;
+  uint8_t list_color = 0x07, bar_color = 0x70;
+  bool save_screen = true, sideways = false, letter_search = true;
+};
+PickListSettings GetPickListSettings();
+// Taken as they are (SetPickList's clamping and widening do not apply).
+void SetPickListSettings(const PickListSettings& settings);
+
 // start 0: record mode on the current table. Result: chosen position or record number,
 // 0 for Esc or a right click, -1/-2 for Left/Right with sideways exit, -3 save failed.
 int32_t PickList(const PickDisplay& display, int32_t first, int32_t last, int32_t start);

@@ -244,3 +244,26 @@ TEST_F(MessageBoxTest, ColourCodesTakeNoRoom) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(MessageBoxTest, SettingsComeBackWhole) {
+  MessageBoxSettings saved = GetMessageBoxSettings();
+  EXPECT_EQ(saved.flags, 129);
+  EXPECT_EQ(saved.frame_color, kFrame);
+  SetMessageBox(3, 2, "Other");
+  SetMessageColors(0, 7, 0, 7);
+  SetMessageBoxSettings(saved);
+  const auto before = Snapshot();
+  std::vector<pc::Cell> shown;
+  headless::PushAction([&] { shown = Snapshot(); });
+  headless::PushKey(' ');
+  MessageBox("Hello", "");
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_EQ(shown[10 * 80 + 35].attr, kFrame);  // the centred box: frame at column 36, row 11
+  EXPECT_EQ(shown[10 * 80 + 35].ch, 0xDA);
+}
+
+}  // namespace
+}  // namespace qv

@@ -293,3 +293,25 @@ TEST_F(PickFileTest, NoFilesBox) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(PickListTest, SettingsComeBackWhole) {
+  SetPickList(5, 5, 19, 20, 2, "Files");
+  SetPickColors(15, 2, 15, 4);
+  PickListSettings saved = GetPickListSettings();
+  SetPickList(11, 11, 31, 21, 1, "");
+  SetPickColors(7, 0, 0, 7);
+  SetPickListSettings(saved);
+  SnapshotHere();
+  headless::PushKey(27);
+  PickList(Lines(kCategories), 1, 6, 1);
+  EXPECT_EQ(shown_[4 * 80 + 4].ch, 0xC9);
+  EXPECT_EQ(shown_[19 * 80 + 18].ch, 0xBC);
+  EXPECT_EQ(ShownAttr(7, 6), 0x4F);  // the bar
+  EXPECT_EQ(ShownAttr(7, 7), 0x2F);
+}
+
+}  // namespace
+}  // namespace qv
