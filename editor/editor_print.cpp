@@ -31,7 +31,9 @@ bool PrintLine(const std::string& text) {
       }
     }
     if (ok) return true;
-    if (Dialogs().Message("Printer not ready.", "BUTTONS=Retry  Abort") == 'A') return false;
+    // Abort (or Esc) ends the printing; any other answer sends the line again.
+    const char a = Dialogs().Message("Printer not ready.", "BUTTONS=Retry  Abort");
+    if (a == 'A' || a == 27) return false;
   }
 }
 

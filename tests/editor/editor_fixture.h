@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,12 @@ class ScriptedDialogs : public editor::EditorDialogs {
   std::vector<std::string> topics;    // titles of the last help menu
   std::deque<int> topic_choices;      // help menu choices in order; then 0
   int open = 0;                       // no-wait boxes left open
+  // Called with every message's text before it is answered.
+  std::function<void(const std::string&)> on_message;
 
   char Message(const std::string& text, const std::string& keys) override {
     messages.push_back(text);
+    if (on_message) on_message(text);
     if (keys.rfind("BUTTONS=", 0) == 0) {
       if (buttons.empty()) return 27;
       const char c = buttons.front();

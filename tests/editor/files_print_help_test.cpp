@@ -173,6 +173,30 @@ TEST_F(Printing, NotReadyAndNo) {
   EXPECT_EQ(headless::PrinterOutput(0), "");
 }
 
+TEST_F(Printing, APrinterFailingMidwayCanBeRetriedOrAborted) {
+  SetText({"one", "two"});
+  S().print.top_margin = 0;
+  S().print.left_margin = 0;
+  // The printer goes off line once printing has begun, and is back for the retry.
+  dialogs_.on_message = [](const std::string& text) {
+    if (text == "Press ESCape to stop printing.") headless::SetPrinterStatus(0, 0x08);
+    if (text == "Printer not ready.") headless::SetPrinterStatus(0, 0x10);
+  };
+  dialogs_.buttons = {'Y', 'R'};
+  editor::Print(false);
+  EXPECT_EQ(headless::PrinterOutput(0), "one\r\ntwo\r\n\x0C\r\n");
+  headless::ClearPrinterOutput(0);
+  // Off line for good: Abort ends the printing and closes its notice.
+  dialogs_.on_message = [](const std::string& text) {
+    if (text == "Press ESCape to stop printing.") headless::SetPrinterStatus(0, 0x08);
+  };
+  dialogs_.buttons = {'Y', 'A'};
+  headless::SetPrinterStatus(0, 0x10);
+  editor::Print(false);
+  EXPECT_EQ(headless::PrinterOutput(0), "");
+  EXPECT_EQ(dialogs_.open, 0);
+}
+
 TEST_F(Printing, ABlockPrintsItsWholeLines) {
   SetText({"a", "bcd", "e"});
   S().line = 2;
