@@ -4,8 +4,7 @@
 // entry form edits the matching copy and moves it back only when the user confirms.
 // The remembered Find/Search text and Limit text survive between commands and
 // screens. InitCatalogueState empties everything and registers its reset, so a kit
-// reset leaves the state as fresh; it also chains the exit procedure that brings the
-// screen up to date at every end of the program. Nothing here fails.
+// reset leaves the state as fresh. Nothing here fails.
 #pragma once
 
 #include <cstdint>
