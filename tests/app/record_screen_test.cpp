@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_hooks.h"
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
 #include "index/index_sets.h"
@@ -294,6 +295,24 @@ TEST_F(RecordScreenTest, CleanRemovesDeletedRecords) {
   EXPECT_EQ(RecCount(), 3);
   GoTop();
   EXPECT_EQ(Catalogue().category.code.Str(), "CM");
+}
+
+uint8_t g_hook_area = 0;
+int g_view_calls = 0, g_report_calls = 0;
+
+TEST_F(RecordScreenTest, ViewAndReportGoThroughTheirHooks) {
+  ViewHook = [] {
+    ++g_view_calls;
+    g_hook_area = SelectedArea();
+  };
+  ReportHook = [] { ++g_report_calls; };
+  g_view_calls = g_report_calls = 0;
+  Type("VR");
+  Esc();
+  Run(kPublisherArea);
+  EXPECT_EQ(g_view_calls, 1);
+  EXPECT_EQ(g_hook_area, kPublisherArea);
+  EXPECT_EQ(g_report_calls, 1);
 }
 
 TEST_F(RecordScreenTest, EmptyTableRefusesCommandsThatNeedRecords) {
