@@ -250,7 +250,6 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
   }
   t.at_eof = false;
   t.at_bof = false;
-  const std::string fail = "File:  " + t.file_name + "  [GetDbfRecord]";
   uint32_t pos = 0;
   int err = 0;
   uint32_t got = 0;
@@ -263,7 +262,7 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
   }
   if (err != 0) {
     t.current_record = old_current;
-    RaiseError(err, fail);
+    RaiseError(err, "File:  " + t.file_name + "  [GetDbfRecord]");
     return;
   }
   t.current_record = n;

@@ -102,6 +102,31 @@ void StoreReal(uint8_t* p, double v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The date text of a stored YYYYMMDD (blanks stay blanks) into a D slot, built in
+// place: this runs for every date of every record read.
+void StoreDateText(const uint8_t* raw, int len, uint8_t* slot) {
+  char stored[8];
+  for (int i = 0; i < 8; ++i) stored[i] = i < len ? static_cast<char>(raw[i]) : ' ';
+  const bool century = CenturyShown();
+  const bool us = DateFormat() == 0;
+  const char sep = DateSeparator();
+  char text[10];
+  const char* first = us ? stored + 4 : stored + 6;   // month or day
+  const char* second = us ? stored + 6 : stored + 4;  // day or month
+  text[0] = first[0];
+  text[1] = first[1];
+  text[2] = sep;
+  text[3] = second[0];
+  text[4] = second[1];
+  text[5] = sep;
+  const int year_len = century ? 4 : 2;
+  std::memcpy(text + 6, century ? stored : stored + 2, static_cast<size_t>(year_len));
+  int n = 6 + year_len;
+  if (n > len + 2) n = len + 2;
+  slot[0] = static_cast<uint8_t>(n);
+  std::memcpy(slot + 1, text, static_cast<size_t>(n));
+}
+
 std::string RightJustify(std::string s, int width) {
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
   return s;
@@ -168,12 +193,9 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
         slot[0] = static_cast<uint8_t>(len);
         std::memcpy(slot + 1, p, static_cast<size_t>(len));
         break;
-      case 'D': {
-        std::string stored(reinterpret_cast<const char*>(p),
-                           static_cast<size_t>(len < 8 ? len : 8));
-        SetSlotText(slot, len + 2, StoredToDate(stored));
+      case 'D':
+        StoreDateText(p, len, slot);
         break;
-      }
       case 'N':
       case 'F':
         if (HasReal(f)) {
