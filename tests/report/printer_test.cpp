@@ -26,16 +26,12 @@ std::vector<pc::Cell> Snapshot() {
   return std::vector<pc::Cell>(pc::VideoMemory(), pc::VideoMemory() + 25 * pc::kColumns);
 }
 
-// Runs fn once the screen shows text: until then the check waits behind a mouse move
-// that no region takes, so key checks in between see no key.
+// Runs fn once a waiting screen shows text.
 void WhenScreenShows(const std::string& text, std::function<void()> fn) {
-  headless::PushAction([text, fn] {
-    if (ScreenText().find(text) != std::string::npos) {
-      fn();
-    } else {
-      headless::PushMouse(1, 1, 0);
-      WhenScreenShows(text, fn);
-    }
+  headless::WhenWaiting([text, fn] {
+    if (ScreenText().find(text) == std::string::npos) return false;
+    fn();
+    return true;
   });
 }
 
@@ -88,7 +84,7 @@ TEST(PrinterStatusTest, StatusBitsCondenseToFourValues) {
   EXPECT_EQ(PrinterStatusText(48), "No paper in printer");
 }
 
-TEST_F(PrinterTest, DISABLED_PrinterSwitchedOnLateLosesNoCharacter) {
+TEST_F(PrinterTest, PrinterSwitchedOnLateLosesNoCharacter) {
   std::string want = Expected();
   std::string crlf;
   for (char c : want) {
@@ -108,7 +104,7 @@ TEST_F(PrinterTest, DISABLED_PrinterSwitchedOnLateLosesNoCharacter) {
   EXPECT_EQ(WithoutClock(headless::PrinterOutput(0)), WithoutClock(crlf));
 }
 
-TEST_F(PrinterTest, DISABLED_EscInTheWaitWindowCancelsAndRestoresTheScreen) {
+TEST_F(PrinterTest, EscInTheWaitWindowCancelsAndRestoresTheScreen) {
   headless::SetPrinterStatus(0, 0x28);  // out of paper
   auto before = Snapshot();
   std::string seen;
@@ -158,7 +154,7 @@ class FullDisk : public dos::FileSystem {
   dos::Handle target_ = dos::kNoHandle;
 };
 
-TEST_F(PrinterTest, DISABLED_FullDiskShowsTheReasonAndCancels) {
+TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
   FullDisk disk(40);
   dos::SetFileSystem(&disk);
   auto before = Snapshot();
