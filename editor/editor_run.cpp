@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/pc.h"
+#include "screen/screen_output.h"
 
 namespace qv::editor {
 
@@ -225,6 +226,14 @@ void SetMemoWindow(int left, int top, int right, int bottom, uint8_t flags,
                    const std::string& title) {
   auto& s = Ed();
   const int rows = pc::ScreenRows();
+  if (ZeroBased()) {
+    // Row and column of each corner, counted from 0.
+    const int r1 = left, c1 = top, r2 = right, c2 = bottom;
+    left = c1 + 1;
+    top = r1 + 1;
+    right = c2 + 1;
+    bottom = r2 + 1;
+  }
   WindowRecord w;
   w.left = 1;
   w.top = 1;

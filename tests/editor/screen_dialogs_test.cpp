@@ -162,6 +162,16 @@ TEST_F(EditorOnScreen, TheCallersMessageBoxSettingsComeBack) {
   CloseMessage();
 }
 
+TEST_F(EditorOnScreen, MemoWindowInTheZeroBasedMode) {
+  SetZeroBased(true);
+  editor::SetMemoWindow(11, 2, 24, 75, 1, "");  // rows 11-24, columns 2-75 from 0
+  SetZeroBased(false);
+  EXPECT_EQ(S().memo_window.left, 3);
+  EXPECT_EQ(S().memo_window.top, 12);
+  EXPECT_EQ(S().memo_window.right, 76);
+  EXPECT_EQ(S().memo_window.bottom, 25);
+}
+
 TEST_F(EditorOnScreen, NothingIsLeftOnTheScreen) {
   FillScreen(0x1E);
   const auto before = Snapshot();
