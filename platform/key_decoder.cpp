@@ -229,12 +229,16 @@ void KeyDecoder::Feed(const void* data, size_t n, int64_t now_ms) {
   if (buf_.size() != len || before == 0) since_ = now_ms;
 }
 
+void KeyDecoder::SetEscDelay(int ms) {
+  esc_delay_ = std::clamp(ms, 1, 5000);
+}
+
 void KeyDecoder::Expire(int64_t now_ms) {
-  if (!buf_.empty() && now_ms - since_ >= kEscDelayMs) Parse(true);
+  if (!buf_.empty() && now_ms - since_ >= esc_delay_) Parse(true);
 }
 
 int64_t KeyDecoder::Deadline() const {
-  return buf_.empty() ? -1 : since_ + kEscDelayMs;
+  return buf_.empty() ? -1 : since_ + esc_delay_;
 }
 
 bool KeyDecoder::Next(InputEvent& ev) {

@@ -47,9 +47,12 @@ class KeyDecoder {
   static constexpr size_t kMaxSequence = 64;  // longer sequences are garbage
   static constexpr size_t kMaxQueued = 4096;  // events beyond are dropped
 
+  // The wait for the rest of a sequence (kEscDelayMs unless set; 1 to 5000 ms).
+  void SetEscDelay(int ms);
+  int EscDelay() const { return esc_delay_; }
   // Adds bytes that arrived at now_ms and decodes what is complete.
   void Feed(const void* data, size_t n, int64_t now_ms);
-  // Completes or drops a sequence that has waited kEscDelayMs.
+  // Completes or drops a sequence that has waited the delay.
   void Expire(int64_t now_ms);
   // When Expire has work to do (-1: nothing is waiting).
   int64_t Deadline() const;
@@ -74,6 +77,7 @@ class KeyDecoder {
 
   std::string buf_;
   int64_t since_ = 0;  // when the bytes left in buf_ started waiting
+  int esc_delay_ = kEscDelayMs;
   std::deque<InputEvent> out_;
   bool paste_ = false;
   bool paste_cr_ = false;

@@ -199,11 +199,13 @@ class TerminalBackend final : public Backend {
     opt_.colors = colors;
     opt_.hide_cursor = cap("civis", "\x1b[?25l");
     opt_.show_cursor = cap("cnorm", "\x1b[?25h");
-    bool shapes = !ti_.Str("Ss").empty() || (!ti_.ok && XtermLike(term)) || XtermLike(term);
+    bool shapes = !ti_.Str("Ss").empty() || XtermLike(term);
     if (!shapes) opt_.normal_shape = opt_.insert_shape = "";
     bell_ = cap("bel", "\a");
     if (bell_.empty()) bell_ = "\a";
     mouse_ = !ti_.Str("kmous").empty() || XtermLike(term);
+    // ESCDELAY (milliseconds), as curses programs know it, for slow links.
+    if (const char* d = std::getenv("ESCDELAY"); d && *d) decoder_.SetEscDelay(std::atoi(d));
 
     std::string setup = cap("smcup", "\x1b[?1049h") + cap("smkx", "\x1b[?1h\x1b=");
     if (mouse_) setup += "\x1b[?1002h\x1b[?1006h";

@@ -256,7 +256,7 @@ TEST(KeyDecoder, MouseAndResizeReports) {
   RunTable(cases, std::size(cases));
 }
 
-TEST(KeyDecoder, EscDelayIsMeasuredFromTheLastBytes) {
+TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
   KeyDecoder d;
   d.Feed("\x1b", 1, 1000);
   EXPECT_EQ(d.Deadline(), 1000 + KeyDecoder::kEscDelayMs);
@@ -270,6 +270,12 @@ TEST(KeyDecoder, EscDelayIsMeasuredFromTheLastBytes) {
   EXPECT_EQ(Drain(d), "1B:01");
   d.Feed("[A", 2, 2100);  // too late: plain keys
   EXPECT_EQ(Drain(d), "5B:1A 41:1E");
+  d.SetEscDelay(300);  // a slow link
+  d.Feed("\x1b", 1, 3000);
+  d.Expire(3000 + KeyDecoder::kEscDelayMs);
+  EXPECT_EQ(Drain(d), "");
+  d.Feed("OP", 2, 3200);
+  EXPECT_EQ(Drain(d), "00:3B");
 }
 
 }  // namespace
