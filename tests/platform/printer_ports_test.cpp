@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -91,6 +92,17 @@ TEST_F(PrinterPortsTest, StatusIsHonestAboutFailures) {
     EXPECT_EQ(Status(port), 0x08) << "port " << port;
     EXPECT_EQ(Write(port, 'x'), 0x08) << "port " << port;
   }
+}
+
+TEST_F(PrinterPortsTest, CommandThatStopsReadingIsAnIoError) {
+  ::setenv("QUILVARA_LPT4", "|true", 1);  // ends without reading its input
+  uint8_t st = 0x10;
+  for (int i = 0; i < 400 && st == 0x10; ++i) {
+    st = Write(3, 'x');
+    if (st == 0x10) ::usleep(5000);
+  }
+  EXPECT_EQ(st, 0x08);
+  EXPECT_EQ(Status(3), 0x08);  // until the next attempt starts a new job
 }
 
 }  // namespace
