@@ -216,6 +216,10 @@ void ShowMousePointer() {
   UpdatePointer();
 }
 
+bool MousePointerShown() {
+  return Kit().input.pointer_shown;
+}
+
 void GetMousePointer(int& col, int& row) {
   int x = 0, y = 0;
   if (Kit().input.present) pc::GetMousePos(x, y);

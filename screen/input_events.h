@@ -62,6 +62,8 @@ bool MouseActive();
 // Counted: nested hides need as many shows.
 void HideMousePointer();
 void ShowMousePointer();
+// Whether the pointer is on the screen: regions active and no hide outstanding.
+bool MousePointerShown();
 void GetMousePointer(int& col, int& row);
 void SetMousePointer(int col, int row);
 uint8_t MouseButtonState();  // driver bits of the last report (0 left, 1 right, 2 middle)

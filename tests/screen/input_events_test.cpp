@@ -150,6 +150,28 @@ TEST_F(InputEventsTest, WithoutAMouseOnlyKeysAreEvents) {
   EXPECT_EQ(MouseStackDepth(), 0);
 }
 
+TEST_F(InputEventsTest, PointerHidesNestAndShowsWhileActive) {
+  EXPECT_FALSE(MousePointerShown());
+  Dialog();
+  EXPECT_TRUE(MousePointerShown());
+  HideMousePointer();
+  HideMousePointer();
+  ShowMousePointer();
+  EXPECT_FALSE(MousePointerShown());  // two hides need two shows
+  ShowMousePointer();
+  EXPECT_TRUE(MousePointerShown());
+  ShowMousePointer();  // an extra show does not bank a hide
+  HideMousePointer();
+  EXPECT_FALSE(MousePointerShown());
+  ShowMousePointer();
+  PushMouse();
+  EXPECT_FALSE(MousePointerShown());  // the dialog below is deactivated
+  PopMouse();
+  EXPECT_TRUE(MousePointerShown());
+  DeactivateMouse();
+  EXPECT_FALSE(MousePointerShown());
+}
+
 TEST_F(InputEventsTest, NextKeyDeliversExtendedKeysInTwoParts) {
   headless::PushExtended(0x3B);   // F1
   headless::PushKey(0xE0, 0x48);  // the grey Up key
