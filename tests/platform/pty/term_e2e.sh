@@ -2,6 +2,7 @@
 # End-to-end check of the terminal backend in a real terminal (tmux): drawing, keys,
 # UTF-8 input, the too-small message and redraw on resize, and restoring the terminal.
 set -u
+export LC_ALL=C.UTF-8  # tmux shows the glyphs only in a UTF-8 locale
 demo=$1
 sock=qv-term-e2e-$$
 t() { tmux -L "$sock" "$@"; }
