@@ -61,7 +61,8 @@ void ScreenIfFatal() {
 }  // namespace
 
 bool ReadRecord(WorkArea& a, int32_t n) {
-  ClearError();
+  // A failure an index slot or a filter left pending stops the move too.
+  if (ErrorCode() != 0) return false;
   GetDbfRecord(a.table, n);
   if (ErrorCode() != 0) return false;
   ReadNative(a.table, a.buffer);

@@ -41,7 +41,8 @@ void RunRelation();
 void AutoFlushOn();
 
 // ---- building blocks for other table operations (pack, search) ----
-// Reads record n of the area into its buffer; false (error raised) on failure.
+// Reads record n of the area into its buffer; false (error raised) on failure, or at
+// once when an error is already pending (an index slot or a filter failed).
 bool ReadRecord(WorkArea& a, int32_t n);
 // Takes the end position (and syncs the controlling index).
 void TakeEndPosition(WorkArea& a);

@@ -340,6 +340,29 @@ TEST_F(NavigationTest, WithAControllingIndexMovesFollowKeyOrder) {
   g_index = nullptr;
 }
 
+TEST_F(NavigationTest, AFailingIndexSlotStopsTheMoveAndKeepsItsError) {
+  FakeIndex index;
+  g_index = &index;
+  IndexHooks hooks = FakeHooks();
+  hooks.FindNextRec = [] {
+    g_index->log.push_back("next");
+    SetError(222, "broken index");
+    return int32_t{1};
+  };
+  SetIndexHooks(hooks);
+  GoTop();
+  {
+    NonFatalErrors quiet;
+    SKIP(1);
+    EXPECT_EQ(ErrorCode(), 222);
+    EXPECT_EQ(ErrorText(), "broken index");
+  }
+  EXPECT_EQ(RecNo(), 5);
+  EXPECT_EQ(index.log, (std::vector<std::string>{"first", "save", "next"}));
+  ClearIndexHooks();
+  g_index = nullptr;
+}
+
 TEST_F(NavigationTest, GoRecordServesTheIndexEngineWithoutCallingIt) {
   FakeIndex index;
   g_index = &index;
