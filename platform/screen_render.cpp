@@ -143,8 +143,6 @@ std::string Render(const Frame& prev, const Frame& next, const RenderOptions& op
   const size_t n = static_cast<size_t>(rows) * pc::kColumns;
   if (rows <= 0 || next.cells.size() < n) return out;
   bool full = prev.rows != rows || prev.cells.size() < n;
-  bool cursor_changed =
-      full || prev.cursor_visible != next.cursor_visible || prev.insert_shape != next.insert_shape;
 
   // The terminal's cursor: where the previous frame left it (-1: not known).
   int tc = full ? -1 : prev.cur_col, tr = full ? -1 : prev.cur_row;
@@ -190,14 +188,14 @@ std::string Render(const Frame& prev, const Frame& next, const RenderOptions& op
   int cc = std::clamp(next.cur_col, 0, pc::kColumns - 1);
   int cr = std::clamp(next.cur_row, 0, rows - 1);
   if (tc != cc || tr != cr) MoveTo(out, cc, cr);
-  if (cursor_changed || hidden) {
-    if (next.cursor_visible) {
-      if (full || prev.insert_shape != next.insert_shape)
-        out += next.insert_shape ? opt.insert_shape : opt.normal_shape;
-      out += opt.show_cursor;
-    } else if (!hidden) {
-      out += opt.hide_cursor;
-    }
+  // The shape follows the frame even while the cursor is hidden, so that it is right
+  // when the cursor shows again.
+  if (full || prev.insert_shape != next.insert_shape)
+    out += next.insert_shape ? opt.insert_shape : opt.normal_shape;
+  if (next.cursor_visible) {
+    if (hidden || full || !prev.cursor_visible) out += opt.show_cursor;
+  } else if (!hidden && prev.cursor_visible) {
+    out += opt.hide_cursor;
   }
   return out;
 }

@@ -95,7 +95,12 @@ TEST(ScreenRender, CursorMovesAndShapesWithoutCellChanges) {
   EXPECT_EQ(Printable(Render(b, c, kOpt)), Printable("\x1b[?25l"));
   Frame d = b;
   d.insert_shape = true;
-  EXPECT_EQ(Printable(Render(b, d, kOpt)), Printable("\x1b[2 q\x1b[?25h"));
+  EXPECT_EQ(Printable(Render(b, d, kOpt)), Printable("\x1b[2 q"));
+  // A shape changed while the cursor is hidden is in force when it shows again.
+  Frame e = c;
+  e.insert_shape = true;
+  EXPECT_EQ(Printable(Render(b, e, kOpt)), Printable("\x1b[2 q\x1b[?25l"));
+  EXPECT_EQ(Printable(Render(e, d, kOpt)), Printable("\x1b[?25h"));
 }
 
 TEST(ScreenRender, UnknownOrResizedPreviousRedrawsAll) {
