@@ -410,7 +410,7 @@ void SetRaisedButtons(bool on) {
 }
 
 void CloseMessage() {
-  CloseOne(!Kit().message.inside);
+  CloseOne(true);
 }
 
 int MessagesOpen() {

@@ -129,7 +129,6 @@ struct MessageState {
   uint8_t other_color = 0x70;
   bool raised = true;
   int open = 0;
-  bool inside = false;                    // MessageBox is running (CloseMessage keeps the cursor)
   std::vector<CursorShape> open_cursors;  // cursor shape before each box left open
 };
 
