@@ -93,26 +93,36 @@ TEST_F(StartUpTest, OpenOrBuildWritesTheBuildingText) {
   EXPECT_FALSE(ScreenHas("Indexing by company"));
 }
 
-TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
+TEST_F(StartUpTest, MissingOrUnopenableTableStopsWithItsMessage) {
   struct Case {
-    const char* missing;
-    const char* message;
-    const char* built_before;  // an index of a table opened before
+    const char* file;
+    std::function<void()> damage;  // none: the file is missing
+    const char* built_before;      // an index of a table opened before it
   } cases[] = {
-      {"CATEGORY.DBF", "Database File CATEGORY.DBF not found....", nullptr},
-      {"PRGLIB.DBF", "Database File PRGLIB.DBF not found....", "CATEGORY.IND"},
-      {"PUBLISH.DBF", "Database File PUBLISH.DBF not found....", "DISKID.IND"},
+      {"CATEGORY.DBF", nullptr, nullptr},
+      {"PRGLIB.DBF", nullptr, "CATEGORY.IND"},
+      {"PUBLISH.DBF", nullptr, "DISKID.IND"},
+      {"CATEGORY.DBF",  // fields that do not add up to the record buffer
+       [] {
+         WriteTable("CATEGORY.DBF", {{"CODE", 'C', 3}, {"DESCRIPTIO", 'C', 20}}, {});
+       },
+       nullptr},
+      {"PUBLISH.DBF", [] { WriteFileBytes("PUBLISH.DBF", "this is no table"); }, "PRGLIB.IND"},
+      {"PRGLIB.DBF", [] { WriteFileBytes("PRGLIB.DBF", std::string(40, '\x03')); }, "CATEGORY.IND"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.missing);
+    SCOPED_TRACE(std::string(c.file) + (c.damage ? " damaged" : " missing"));
     Restart();
     WriteStandardCatalogue();
     for (const char* f : kIndexFiles) std::remove(f);
-    std::remove(c.missing);
+    if (c.damage)
+      c.damage();
+    else
+      std::remove(c.file);
+    const std::string message = std::string("Database File ") + c.file + " not found....";
     bool shown = false;
     Then([&] {
-      shown =
-          ScreenHas(c.message) && ScreenHas("Please restore the file before running the program");
+      shown = ScreenHas(message) && ScreenHas("Please restore the file before running the program");
     });
     Key(' ');
     int code = -1;
@@ -127,41 +137,6 @@ TEST_F(StartUpTest, MissingTableStopsWithItsMessageAfterTheTablesBeforeIt) {
       EXPECT_NE(ReadFileBytes(c.built_before), "");
     }
     EXPECT_EQ(ReadFileBytes("PUBLISH.IND"), "");
-  }
-}
-
-TEST_F(StartUpTest, TableThatCannotBeOpenedStopsLikeAMissingOne) {
-  struct Case {
-    const char* file;
-    std::function<void()> damage;
-    const char* message;
-  } cases[] = {
-      {"CATEGORY.DBF",
-       [] {
-         WriteTable("CATEGORY.DBF", {{"CODE", 'C', 3}, {"DESCRIPTIO", 'C', 20}}, {});
-       },
-       "Database File CATEGORY.DBF not found...."},
-      {"PUBLISH.DBF", [] { WriteFileBytes("PUBLISH.DBF", "this is no table"); },
-       "Database File PUBLISH.DBF not found...."},
-      {"PRGLIB.DBF", [] { WriteFileBytes("PRGLIB.DBF", std::string(40, '\x03')); },
-       "Database File PRGLIB.DBF not found...."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    Restart();
-    WriteStandardCatalogue();
-    c.damage();
-    bool shown = false;
-    Then([&] { shown = ScreenHas(c.message); });
-    Key(' ');
-    int code = -1;
-    try {
-      Start();
-    } catch (const ProgramEnded& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(shown);
   }
 }
 
