@@ -1,5 +1,6 @@
 #include "screen/message_box.h"
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "screen/screen_output.h"
 #include "screen/window_stack.h"
@@ -263,6 +264,65 @@ TEST_F(MessageBoxTest, SettingsComeBackWhole) {
   EXPECT_TRUE(Snapshot() == before);
   EXPECT_EQ(shown[10 * 80 + 35].attr, kFrame);  // the centred box: frame at column 36, row 11
   EXPECT_EQ(shown[10 * 80 + 35].ch, 0xDA);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Passes everything to the headless backend and notes the notice row at every idle
+// poll, so a test can watch what a waiting box shows over time.
+class WatchingBackend final : public Backend {
+ public:
+  explicit WatchingBackend(Backend& inner) : in_(inner) {}
+  std::vector<std::string> seen;
+  std::vector<uint32_t> when;  // the tick count each change was first seen at
+  int Rows() override { return in_.Rows(); }
+  int VideoMode() override { return in_.VideoMode(); }
+  void Present(const pc::Cell* c, int r, int x, int y, bool v, bool i) override {
+    in_.Present(c, r, x, y, v, i);
+  }
+  bool KeyWaiting() override { return in_.KeyWaiting(); }
+  pc::Key PeekKey() override { return in_.PeekKey(); }
+  pc::Key ReadKey() override { return in_.ReadKey(); }
+  uint8_t ShiftFlags() override { return in_.ShiftFlags(); }
+  void SetShiftFlags(uint8_t f) override { in_.SetShiftFlags(f); }
+  uint32_t Ticks() override { return in_.Ticks(); }
+  pc::DateTime Now() override { return in_.Now(); }
+  void Delay(int ms) override { in_.Delay(ms); }
+  void Sound(int hz, int ms) override { in_.Sound(hz, ms); }
+  uint8_t PrinterStatus(int p) override { return in_.PrinterStatus(p); }
+  uint8_t PrinterWrite(int p, uint8_t ch) override { return in_.PrinterWrite(p, ch); }
+  bool MousePresent() override { return in_.MousePresent(); }
+  bool PollMouse(pc::MouseReport& r) override { return in_.PollMouse(r); }
+  void Idle() override {
+    std::string row = headless::TextAt(31, 13, 18);
+    if (seen.empty() || seen.back() != row) {
+      seen.push_back(row);
+      when.push_back(in_.Ticks());
+    }
+    in_.Idle();
+  }
+
+ private:
+  Backend& in_;
+};
+
+TEST_F(MessageBoxTest, ScrollingNoticeTurnsEveryThreeTicks) {
+  WatchingBackend watch(CurrentBackend());
+  SetBackend(&watch);
+  // Mode 3 with a one-second timeout: about six turns of the notice before it ends.
+  EXPECT_EQ(MessageBox("Database is empty... timeout=1", MessageMode(kMessageScroll)), 0);
+  SetBackend(nullptr);
+  ASSERT_GE(watch.seen.size(), 5u);
+  std::string notice = " Press any key... ";
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(watch.seen[i], notice) << i;
+    if (i > 0) EXPECT_EQ(watch.when[i] - watch.when[i - 1], 3u) << i;
+    notice = notice.substr(1) + notice[0];
+  }
 }
 
 }  // namespace
