@@ -1,6 +1,7 @@
 // Menus read back from the screen: item detection, the bar, the key reader.
 #include "screen/menu.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -392,7 +393,9 @@ void MenuChoice(int x1, int y1, int x2, int y2, int bar_foreground, int bar_back
     m.text.clear();
   }
   con::Rect w = con::CurrentWindow();
-  int ax1 = w.x1 + x1 - 1, ax2 = w.x1 + x2 - 1, ay1 = w.y1 + y1 - 1, ay2 = w.y1 + y2 - 1;
+  // Items are read only from cells on the screen.
+  int ax1 = std::max(1, w.x1 + x1 - 1), ax2 = std::min(pc::kColumns, w.x1 + x2 - 1);
+  int ay1 = std::max(1, w.y1 + y1 - 1), ay2 = std::min(pc::ScreenRows(), w.y1 + y2 - 1);
   std::vector<Item> items =
       vertical ? VerticalItems(ax1, ay1, ax2, ay2) : HorizontalItems(ax1, ax2, ay1);
   if (items.empty()) {

@@ -1,10 +1,12 @@
 // The progress box and its read-progress hook.
 #include "screen/progress_box.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/console.h"
 #include "platform/kit_reset.h"
+#include "platform/pc.h"
 #include "screen/screen_init.h"
 #include "screen/screen_output.h"
 #include "screen/screen_state.h"
@@ -109,10 +111,11 @@ std::string ProgressScaleLabel(int inner_width) {
 void SetProgressBox(int x1, int y1, int x2, int y2, int flags, const std::string& title) {
   auto& p = Kit().progress;
   if (x1 != 254) {
-    p.x1 = x1;
-    p.y1 = y1;
-    p.x2 = x2;
-    p.y2 = y2;
+    // Kept on the screen: the bar is as wide as the box.
+    p.x1 = std::clamp(x1, 1, pc::kColumns);
+    p.y1 = std::clamp(y1, 1, pc::ScreenRows());
+    p.x2 = std::clamp(x2, 1, pc::kColumns);
+    p.y2 = std::clamp(y2, 1, pc::ScreenRows());
   }
   p.flags = flags;
   size_t at = UpperStr(title).find("WITHSCALE");

@@ -1,6 +1,7 @@
 // Screen output, colours, boxes, cursor, beep and display detection.
 #include "screen/screen_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -68,9 +69,22 @@ void ToAbsolute(int& col, int& row) {
   row = w.y1 + row - 1;
 }
 
+// Loop bounds clipped to the buffer, so that wild coordinates cost no time either.
+int ClipCol(int64_t c) {
+  return static_cast<int>(std::clamp<int64_t>(c, 0, pc::kColumns + 1));
+}
+int ClipRow(int64_t r) {
+  return static_cast<int>(std::clamp<int64_t>(r, 0, pc::ScreenRows() + 1));
+}
+// Box corners far off the screen draw nothing either way; bounding them keeps the
+// arithmetic of frames, shadows and the animation small.
+int BoundCoord(int v) {
+  return std::clamp(v, -200, 300);
+}
+
 void FillRect(int x1, int y1, int x2, int y2, pc::Cell cell) {
-  for (int r = y1; r <= y2; ++r)
-    for (int c = x1; c <= x2; ++c) si::PutCell(c, r, cell);
+  for (int r = ClipRow(y1); r <= ClipRow(y2); ++r)
+    for (int c = ClipCol(x1); c <= ClipCol(x2); ++c) si::PutCell(c, r, cell);
 }
 
 // One frame at exact corners: clearing, 3-D colours, frame, shadow, title.
@@ -100,11 +114,11 @@ void DrawFrame(int x1, int y1, int x2, int y2, int flags, const std::string& tit
   int style = flags & 0x0F;
   if (style != 0) {
     FrameChars f = FrameStyle(flags);
-    for (int c = x1; c <= x2; ++c) {
+    for (int c = ClipCol(x1); c <= ClipCol(x2); ++c) {
       si::PutCell(c, y1, {f.top, first});
       si::PutCell(c, y2, {f.bottom, second});
     }
-    for (int r = y1; r <= y2; ++r) {
+    for (int r = ClipRow(y1); r <= ClipRow(y2); ++r) {
       si::PutCell(x1, r, {f.side, first});
       si::PutCell(x2, r, {f.side, second});
     }
@@ -117,11 +131,12 @@ void DrawFrame(int x1, int y1, int x2, int y2, int flags, const std::string& tit
   if (flags & kBoxShadow) {
     int w = x2 <= 78 ? 2 : (x2 == 79 ? 1 : 0);
     int rows = pc::ScreenRows();
-    for (int r = y1 + 1; r <= y2 + 1 && r <= rows; ++r)
+    for (int r = ClipRow(y1 + 1); r <= ClipRow(y2 + 1) && r <= rows; ++r)
       for (int c = x2 + 1; c <= x2 + w; ++c) si::PutAttr(c, r, o.shadow);
     int count = x2 - x1 + w - 1;
     if (y2 < rows && count > 0)
-      for (int i = 0; i < count; ++i) si::PutAttr(x1 + 2 + i, y2 + 1, o.shadow);
+      for (int c = ClipCol(x1 + 2); c <= ClipCol(x1 + 1 + count); ++c)
+        si::PutAttr(c, y2 + 1, o.shadow);
   }
 
   if (!title.empty() && x2 > x1) {
@@ -173,7 +188,8 @@ void ColorAt(int col, int row, int width, int foreground, int background) {
   ToAbsolute(col, row);
   uint8_t attr = MakeAttr(foreground, background);
   PointerHidden hidden;
-  for (int i = 0; i < width; ++i) si::PutAttr(col + i, row, attr);
+  for (int c = ClipCol(col); c <= ClipCol(int64_t{col} + width - 1) && width > 0; ++c)
+    si::PutAttr(c, row, attr);
 }
 
 void ClearToEnd(int col, int row) {
@@ -183,7 +199,7 @@ void ClearToEnd(int col, int row) {
   con::Rect w = con::CurrentWindow();
   {
     PointerHidden hidden;
-    for (int c = x; c <= w.x2; ++c) si::PutCell(c, y, {' ', Kit().out.normal});
+    for (int c = ClipCol(x); c <= w.x2; ++c) si::PutCell(c, y, {' ', Kit().out.normal});
   }
   con::GotoXY(col, row);
 }
@@ -289,6 +305,7 @@ void DrawBox(int x1, int y1, int x2, int y2, int flags, const std::string& title
     ZeroBasedToScreen(x2, y2);
     o.zero_based = false;
   }
+  x1 = BoundCoord(x1), y1 = BoundCoord(y1), x2 = BoundCoord(x2), y2 = BoundCoord(y2);
   bool explode = o.explode_mode == 0 || (o.explode_mode == 2 && (flags & kBoxExplode));
   flags &= ~kBoxExplode;
   PointerHidden hidden;

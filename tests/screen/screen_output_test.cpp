@@ -332,3 +332,28 @@ TEST_F(ScreenOutputTest, WaitKeyTakesOneKeyOrAClick) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ScreenOutputTest, WildCoordinatesWriteNothingOutsideTheBuffer) {
+  FillScreen(0x1E);
+  const auto before = Snapshot();
+  SetExplodeMode(0);
+  DrawBox(-50, -50, -10, -10, kFrameSingle | kBoxShadow, "off");
+  DrawBox(90, 30, 2000000000, 2000000000, kFrameDouble | kBoxShadow, "off");
+  ColorAt(85, 3, 2000000000, 15, 4);
+  ColorAt(70, 30, 50, 15, 4);
+  WriteAt(81, 1, "beyond the edge");
+  EXPECT_TRUE(Snapshot() == before);
+  DrawBox(75, 23, 2000000000, 2000000000, kFrameSingle | kBoxShadow, "");
+  EXPECT_EQ(Ch(75, 23), 0xDA);  // the part on the screen is drawn
+  EXPECT_EQ(Ch(80, 23), 0xC4);
+  EXPECT_EQ(Ch(75, 25), 0xB3);
+  ColorAt(79, 1, 2000000000, 15, 4);
+  EXPECT_EQ(Attr(80, 1), 0x4F);
+  EXPECT_EQ(Attr(1, 2), 0x1E);  // nothing wrapped onto the next row
+}
+
+}  // namespace
+}  // namespace qv
