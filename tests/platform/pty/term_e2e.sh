@@ -30,6 +30,10 @@ t send-keys -t e2e -l "é"; wait_for "key ch=82 scan=00" || fail "é"
 t send-keys -t e2e S-Up; wait_for "scan=48 shift=02" || fail "Shift-Up with left Shift"
 t send-keys -t e2e F12 C-Up; wait_for "scan=48 shift=11" || fail "Scroll Lock and Ctrl-Up as right Shift"
 t send-keys -t e2e F12 Enter; wait_for "key ch=0D scan=1C shift=00" || fail "Enter, Scroll Lock off"
+t send-keys -t e2e -l $'\e[<0;10;5M'; wait_for "mouse col=10 row=5 buttons=1" || fail "mouse press"
+t send-keys -t e2e -l $'\e[<2;12;6M\e[<2;12;6m'; wait_for "mouse col=12 row=6 buttons=1" || fail "right click with left held"
+t send-keys -t e2e -l $'\e[<0;12;6m'; wait_for "mouse col=12 row=6 buttons=0" || fail "mouse release"
+t set-buffer "xü"; t paste-buffer -p -t e2e; wait_for "key ch=81 scan=00" || fail "bracketed paste"
 t resize-window -t e2e -x 70 -y 20 2>/dev/null || t refresh-client -t e2e -C 70x20
 wait_for "Terminal too small: need 80x25" || fail "too small message"
 t send-keys -t e2e a; sleep 0.3
