@@ -12,6 +12,7 @@
 #include "index/index_slots.h"
 #include "index/key_maker.h"
 #include "index/key_sort.h"
+#include "index/record_scan.h"
 #include "index/recovery.h"
 #include "table/dbf_file.h"
 #include "table/navigation.h"
@@ -241,9 +242,9 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
     TablePosition position;
     KeySort sort(key_length, name);
     position.Moved();
+    RecordScan records;
     for (int32_t r = 1; r <= count; ++r) {
-      GoRecord(r);
-      CheckTableError();
+      records.Go(r);
       std::string key = TransformKey(f, key_maker());
       if (key.size() != static_cast<size_t>(key_length))
         Fail(216,

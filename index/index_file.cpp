@@ -111,10 +111,10 @@ void WriteNode(const IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n > f.records_in_file) Corrupted(f);
   uint8_t raw[kMaxNodeSize];
   node.Encode(raw, f.key_length);
-  int e = dos::Seek(f.handle, static_cast<uint32_t>(n) * f.node_size);
-  if (e != 0) Fail(e, "Error reading index file: " + f.name);
+  // One positioned write; a file system without one seeks and writes, and a failed
+  // positioning is reported as a write failure of the node.
   uint32_t written = 0;
-  e = dos::Write(f.handle, raw, f.node_size, written);
+  int e = dos::WriteAt(f.handle, static_cast<uint32_t>(n) * f.node_size, raw, f.node_size, written);
   if (e == 0 && written < f.node_size) e = kShortWrite;
   if (e != 0) Fail(e, "Error writing index file: " + f.name);
   if (n == f.records_in_file) ++f.records_in_file;

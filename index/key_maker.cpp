@@ -18,6 +18,9 @@ char UpperLetter(char c) {
 bool IsLetter(char c) {
   return c >= 'A' && c <= 'Z';
 }
+void ComplementInPlace(std::string& text) {
+  for (char& c : text) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+}
 }  // namespace
 
 std::string SoundexCode(const std::string& text) {
@@ -42,7 +45,7 @@ std::string SoundexCode(const std::string& text) {
 
 std::string ComplementKey(const std::string& text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+  ComplementInPlace(out);
   return out;
 }
 
@@ -50,9 +53,9 @@ std::string ComplementKey(const std::string& text) {
 
 namespace qv::idx {
 
-std::string TransformKey(const IndexFile& f, const std::string& text) {
+std::string TransformKey(const IndexFile& f, std::string text) {
   if (f.soundex) return SoundexCode(text);
-  if (f.descending) return ComplementKey(text);
+  if (f.descending) ComplementInPlace(text);
   return text;
 }
 

@@ -26,7 +26,7 @@ std::string ComplementKey(const std::string& text);
 namespace qv::idx {
 
 // The flags' transformation of a text, as stored keys and search keys get it.
-std::string TransformKey(const IndexFile& f, const std::string& text);
+std::string TransformKey(const IndexFile& f, std::string text);
 // KeyMaker of the slot's index applied to the current record, transformed.
 std::string MakeKey(const IndexFile& f);
 // The 216 text "Incorrect key length returned by user defined key maker." ... + tail.
