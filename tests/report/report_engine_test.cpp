@@ -239,3 +239,97 @@ TEST(ReportFormatTest, NumbersAndWrapPieces) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+std::string Screen() {
+  std::string s;
+  for (int r = 1; r <= 25; ++r) s += headless::RowText(r) + "\n";
+  return s;
+}
+
+TEST_F(ReportTest, ToScreenPausesEveryScreenfulWhileTheFileGetsTheSameReport) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 40; ++i) rows.push_back(Rec("T" + std::to_string(i), "AC", "1.00", "1"));
+  MakeTitles(rows);
+  ReportDefinition d = Form();
+  d.plain = true;
+  d.title = "";
+  d.columns = {Col("TITLE", "", 4)};
+  d.underline = ' ';
+  WriteForm("S.RPT", d);
+  std::vector<std::string> prompts;
+  headless::WhenWaiting([&] {
+    std::string s = Screen();
+    if (s.find("Press any key for more or ESC to Quit...") != std::string::npos) {
+      prompts.push_back("more");
+      headless::PushKey(' ', 0x39);
+      return false;  // keep answering every screenful
+    }
+    if (s.find("End of Report. Press any key to continue...") != std::string::npos) {
+      prompts.push_back("end");
+      headless::PushKey(' ', 0x39);
+      return true;
+    }
+    return false;
+  });
+  ReportForm("S TO SCREEN TO FILE BOTH");
+  EXPECT_FALSE(ReportWasCancelled());
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), "end");
+  EXPECT_GE(prompts.size(), 2u);  // 40 lines do not fit one screen
+  std::string file = test::ReadFileBytes("BOTH.TXT");
+  for (int i = 1; i <= 40; ++i)
+    EXPECT_NE(file.find("  T" + std::to_string(i) + "\n"), std::string::npos) << i;
+}
+
+TEST_F(ReportTest, EscAtTheScreenPromptCancels) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 40; ++i) rows.push_back(Rec("T" + std::to_string(i), "AC", "1.00", "1"));
+  MakeTitles(rows);
+  ReportDefinition d = Form();
+  d.columns = {Col("TITLE", "", 4)};
+  WriteForm("S.RPT", d);
+  headless::WhenWaiting([] {
+    if (Screen().find("Press any key for more") == std::string::npos) return false;
+    headless::PushKey(27, 1);
+    return true;
+  });
+  ReportForm("S");
+  EXPECT_TRUE(ReportWasCancelled());
+}
+
+TEST_F(ReportTest, AppendAddsToTheFileOtherwiseItIsReplaced) {
+  MakeTitles({Rec("Alpha", "AC", "1.00", "1")});
+  ReportDefinition d = Form();
+  d.plain = true;
+  d.title = "";
+  d.columns = {Col("TITLE", "", 6)};
+  d.underline = ' ';
+  WriteForm("A.RPT", d);
+  test::WriteFileBytes("OUT.TXT", "kept\n");
+  ReportForm("A TO FILE OUT APPEND");
+  EXPECT_EQ(test::ReadFileBytes("OUT.TXT"), "kept\n  Alpha\n");
+  GoTop();
+  ReportForm("A TO FILE OUT");
+  EXPECT_EQ(test::ReadFileBytes("OUT.TXT"), "  Alpha\n");
+}
+
+TEST_F(ReportTest, PrinterCodesGoToThePrinterButAreNotCountedOrShown) {
+  MakeTitles({Rec("Alpha", "AC", "1.00", "1")});
+  ReportDefinition d = Form();
+  d.plain = true;
+  d.title = "";
+  d.eject_after = true;
+  d.columns = {Col("TITLE", "", 6)};
+  d.underline = ' ';
+  WriteForm("C.RPT", d);
+  ReportForm("C TO PRINT PRECODE=\"<27>E\" POSTCODE=\"<18>\"");
+  EXPECT_EQ(headless::PrinterOutput(0),
+            "\x1b"
+            "E  Alpha\r\n\x12\f");
+}
+
+}  // namespace
+}  // namespace qv
