@@ -13,10 +13,13 @@
 
 #include "app/reports_menu.h"
 #include "index/index_sets.h"
+#include "platform/dos_names.h"
 #include "platform/headless.h"
+#include "platform/pc.h"
 #include "report/report_engine.h"
 #include "table/errors.h"
 #include "table/navigation.h"
+#include "table/pack.h"
 #include "table/work_areas.h"
 #include "tests/support/app_test.h"
 
@@ -167,6 +170,72 @@ TEST_F(ReportsTest, ReportCommandToAFileAddsTheExtension) {
   ReportCommand();
   EXPECT_EQ(ReportFileName(), "LISTING.TXT");
   EXPECT_NE(test::ReadFileBytes("LISTING.TXT").find("SOFTWARE LIBRARY"), std::string::npos);
+}
+
+TEST_F(ReportsTest, PrinterWithoutCondensedModePrintsNothing) {
+  Select(2);
+  headless::PushKey('L', 0x26);  // Library by Title
+  headless::PushKey('P', 0x19);  // Printer
+  headless::PushKey('N', 0x31);  // not in condensed mode
+  ReportCommand();
+  EXPECT_EQ(headless::PrinterOutput(0), "");
+  EXPECT_EQ(SelectedArea(), 2);
+}
+
+TEST_F(ReportsTest, ScreenReportRunsInAWindowAndRestoresTheScreen) {
+  Select(2);
+  std::vector<pc::Cell> before(pc::VideoMemory(), pc::VideoMemory() + 25 * pc::kColumns);
+  bool saw_report = false;
+  headless::PushKey('A', 0x1E);  // Categories
+  headless::PushKey('S', 0x1F);  // Screen
+  headless::WhenWaiting([&] {
+    if (ScreenHas("End of Report. Press any key to continue...")) {
+      saw_report = ScreenHas("CATEGORY CODES");
+      headless::PushKey(' ', 0x39);
+      return true;
+    }
+    if (ScreenHas("Press any key for more")) headless::PushKey(' ', 0x39);
+    return false;
+  });
+  ReportCommand();
+  EXPECT_TRUE(saw_report);
+  // Everything but row 25, where the reports menu left its last description.
+  std::vector<pc::Cell> after(pc::VideoMemory(), pc::VideoMemory() + 25 * pc::kColumns);
+  for (int r = 0; r < 24; ++r)
+    for (int c = 0; c < pc::kColumns; ++c)
+      EXPECT_TRUE(before[r * 80 + c] == after[r * 80 + c]) << "row " << r + 1 << " col " << c + 1;
+  EXPECT_EQ(headless::TextAt(1, 25, 31), "Category Codes and Descriptions");
+  EXPECT_EQ(SelectedArea(), 2);
+}
+
+TEST_F(ReportsTest, DiskIdReportLeavesTheTitlesInDiskIdOrder) {
+  Select(2);
+  headless::PushKey('D', 0x20);  // Disk ID
+  headless::PushKey('F', 0x21);
+  headless::PushText("disks");
+  headless::PushKey(13, 0x1C);
+  ReportCommand();
+  EXPECT_EQ(CurrentOrder(), 4);
+  EXPECT_TRUE(dos::FileExists("DISKS.TXT"));
+}
+
+TEST_F(ReportsTest, AnEmptyTableRefusesEveryReport) {
+  Select(1);
+  GoTop();
+  while (!dEOF()) {
+    DeleteRec();
+    SKIP(1);
+  }
+  Pack();
+  bool seen = false;
+  headless::WhenWaiting([&] {
+    if (!ScreenHas("Database is empty...")) return false;
+    seen = true;
+    headless::PushKey(' ', 0x39);
+    return true;
+  });
+  ReportCommand();
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
