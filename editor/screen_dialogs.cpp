@@ -104,12 +104,15 @@ std::string ScreenDialogs::PickFile(const std::string& mask) {
 
 int ScreenDialogs::PickTopic(const std::vector<std::string>& titles, int x1, int y1, int x2, int y2,
                              uint8_t) {
+  const PickListSettings run = GetPickListSettings();
   SetPickList(x1, y1, x2, y2, 129, "EDITOR HELP MENU");
+  const ColorPair& p = P(kPairHelpText);
+  SetPickColors(p.fg, p.bg, p.bg, p.fg);
   const int n = static_cast<int>(titles.size());
   const int32_t choice = PickList(
       [&](int32_t pos) { return pos >= 1 && pos <= n ? titles[pos - 1] : std::string(); }, 1, n, 1);
   // The run's own list settings come back for the file list.
-  SetPickList(5, 5, 19, 20, 129, "");
+  SetPickListSettings(run);
   return choice > 0 ? static_cast<int>(choice) : 0;
 }
 
@@ -157,17 +160,19 @@ void ScreenDialogs::PrinterSettingsForm(PrintSettings& ps) {
 void ScreenDialogs::BeginRun() {
   zero_based_ = ZeroBased();
   SetZeroBased(false);
+  message_ = GetMessageBoxSettings();
+  pick_ = GetPickListSettings();
   SetMessageBox(pc::ScreenRows() / 2, 162, "");
+  SetMessageColors(P(kPairMessage1).fg, P(kPairMessage1).bg, P(kPairMessage2).fg,
+                   P(kPairMessage2).bg);
   SetPickList(5, 5, 19, 20, 129, "");
-  // The message box and pick list colours of the editor's colour set are not set: the
-  // kit offers no way to read the caller's colours back, and the catalogue's palette
-  // must not change after a memo was edited.
+  SetPickColors(P(kPairPick1).fg, P(kPairPick1).bg, P(kPairPick2).fg, P(kPairPick2).bg);
 }
 
 void ScreenDialogs::EndRun() {
   SetZeroBased(zero_based_);
-  // The catalogue's settings: centred boxes with a shadowed single frame.
-  SetMessageBox(255, 129, "");
+  SetMessageBoxSettings(message_);
+  SetPickListSettings(pick_);
 }
 
 }  // namespace qv::editor

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "editor/editor_dialogs.h"
+#include "screen/message_box.h"
+#include "screen/pick_list.h"
 
 namespace qv::editor {
 
@@ -23,6 +25,9 @@ class ScreenDialogs : public EditorDialogs {
 
  private:
   bool zero_based_ = false;
+  // The caller's settings, put back when the run ends.
+  MessageBoxSettings message_;
+  PickListSettings pick_;
 };
 
 }  // namespace qv::editor

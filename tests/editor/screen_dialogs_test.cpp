@@ -7,6 +7,7 @@
 #include "editor/editor_state.h"
 #include "platform/headless.h"
 #include "screen/message_box.h"
+#include "screen/pick_list.h"
 #include "screen/screen_output.h"
 #include "tests/support/forms_test.h"
 
@@ -148,11 +149,24 @@ TEST_F(EditorOnScreen, FunctionKeyProceduresOfTheFormsComeFirst) {
   EXPECT_EQ(Run({"text"}), 1);
 }
 
-TEST_F(EditorOnScreen, TheCallersMessageBoxSettingsComeBack) {
+TEST_F(EditorOnScreen, TheCallersDialogSettingsComeBack) {
   SetMessageBox(255, 129, "");
   SetMessageColors(7, 5, 15, 5);
-  headless::PushKey(27);  // quit unchanged
+  SetPickList(53, 5, 80, 15, 2, "Codes");
+  const PickListSettings pick = GetPickListSettings();
+  headless::PushText("x");
+  headless::PushKey(27);  // quit: the question is in the editor's colours
+  headless::PushAction([] {
+    EXPECT_TRUE(ScreenHas("Abandon changes to memo?"));
+    const editor::ColorPair& p = S().colors[editor::kPairMessage2];
+    EXPECT_EQ(headless::AttrAt(40, 13), MakeAttr(p.fg, p.bg));
+  });
+  headless::PushKey('Y');
   Run({"text"});
+  const PickListSettings after = GetPickListSettings();
+  EXPECT_EQ(after.x1, pick.x1);
+  EXPECT_EQ(after.title, "Codes");
+  EXPECT_EQ(after.list_color, pick.list_color);
   ClearScreen();
   MessageBox("After", MessageMode(kMessageNoWait));
   // Centred again (rows 11-13 for one line) and in the caller's colours.
