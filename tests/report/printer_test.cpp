@@ -121,33 +121,20 @@ TEST_F(PrinterTest, EscInTheWaitWindowCancelsAndRestoresTheScreen) {
 }
 
 // A file system whose writes to one file stop after a number of bytes: a full disk.
-class FullDisk : public dos::FileSystem {
+class FullDisk : public test::PassThroughFiles {
  public:
   explicit FullDisk(uint32_t room) : room_(room) {}
-  dos::FileSystem& p = dos::PosixFiles();
-  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override { return p.Open(n, m, h); }
   int Create(const std::string& n, dos::Handle& h) override {
-    int e = p.Create(n, h);
+    int e = P().Create(n, h);
     if (e == 0 && n == "OUT.TXT") target_ = h;
     return e;
   }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override { return p.Read(h, b, n, got); }
   int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
-    if (h == target_) {
-      uint32_t take = std::min(n, room_);
-      room_ -= take;
-      return p.Write(h, b, take, w);
-    }
-    return p.Write(h, b, n, w);
+    if (h != target_) return P().Write(h, b, n, w);
+    uint32_t take = std::min(n, room_);
+    room_ -= take;
+    return P().Write(h, b, take, w);
   }
-  int Seek(dos::Handle h, uint32_t pos) override { return p.Seek(h, pos); }
-  int Tell(dos::Handle h, uint32_t& pos) override { return p.Tell(h, pos); }
-  int Size(dos::Handle h, uint32_t& s) override { return p.Size(h, s); }
-  int Truncate(dos::Handle h) override { return p.Truncate(h); }
-  int Commit(dos::Handle h) override { return p.Commit(h); }
-  int Close(dos::Handle h) override { return p.Close(h); }
-  int Delete(const std::string& n) override { return p.Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override { return p.Rename(f, t); }
 
  private:
   uint32_t room_;
@@ -156,7 +143,7 @@ class FullDisk : public dos::FileSystem {
 
 TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
   FullDisk disk(40);
-  dos::SetFileSystem(&disk);
+  test::FileSystemScope scope(&disk);
   auto before = Snapshot();
   std::string seen;
   WhenScreenShows("Error Writing", [&] {
@@ -164,7 +151,6 @@ TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
     headless::PushKey(' ', 0x39);
   });
   ReportForm("LIST TO FILE OUT.TXT");
-  dos::SetFileSystem(nullptr);
   EXPECT_NE(seen.find("Error Writing Report to File. Press any key to cancel report."),
             std::string::npos)
       << seen;
