@@ -7,7 +7,7 @@ tools/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 240
 if [ "${QV_SKIP_FUZZ:-0}" != 1 ]; then
   tools/fuzz.sh "${QV_FUZZ_SECONDS:-15}"
 fi
