@@ -90,7 +90,9 @@ void PromptForm(const Running& run, const std::string& label, GetVar var, uint8_
 
 void NotFound(Running& run, const std::string& text) {
   PromptScope keep(run);
-  ShowPrompt(run, text + kNotFound);
+  std::string line = text;
+  line.append(kNotFound);
+  ShowPrompt(run, line);
   WaitKey("");
 }
 
@@ -234,7 +236,7 @@ void FindCommand(Running& run) {
     return NotPermitted(run, "No Open Index. Finding records");
   KeyMaker km = h.IndexKeyMaker(1);
   std::string key = km ? km().substr(0, kMaxFindText) : std::string();
-  if (key.empty()) key = " ";
+  if (key.empty()) key.push_back(' ');
   uint8_t buf[kMaxFindText + 1] = {0};
   const GetVar var = GetVar::Text(buf, key.size() + 1);
   SetVarText(var, key);

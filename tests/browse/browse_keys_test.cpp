@@ -1,0 +1,185 @@
+// The running browse: what it draws, the moves through records and columns, the end.
+#include "browse/browse_keys.h"
+
+#include "forms/forms.h"
+#include "screen/screen_output.h"
+#include "table/escape.h"
+#include "tests/support/browse_test.h"
+
+namespace qv::test {
+namespace {
+
+// Names N01 .. Nnn.
+std::vector<std::string> Names(int n) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i) v.push_back((i < 10 ? "N0" : "N") + std::to_string(i));
+  return v;
+}
+
+class BrowseKeysTest : public BrowseTest {};
+
+TEST_F(BrowseKeysTest, EmptyTableOrEndOfFileReturnsWithoutDrawing) {
+  OpenNames({});
+  FillScreen(0x07);
+  auto before = Snapshot();
+  BROWSE("");
+  EXPECT_EQ(Snapshot(), before);
+
+  OpenNames({"A", "B"});
+  GoBottom();
+  SKIP(1);
+  ASSERT_TRUE(dEOF());
+  FillScreen(0x07);
+  before = Snapshot();
+  BROWSE("");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BrowseKeysTest, ScreenShowsHeadingsRowsAndStatus) {
+  OpenTable({{"NAME", 8}, {"CITY", 6}}, {{"Ann", "Leeds"}, {"Bob", "York"}}, false, {2});
+  SetBrowseColors(14, 4, 0, 7, 15, 1);
+  GO(2);
+  std::vector<std::string> seen;
+  Then([&] { seen = {Text(2, 2, 16), Text(2, 4, 16), Text(2, 5, 16), StatusRow()}; });
+  Key(13);
+  BROWSE("");
+  EXPECT_EQ(LastKey(), 13);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0],
+            "NAME    \xb3"
+            "CITY  \xb3");
+  // The browse starts on the current record.
+  EXPECT_EQ(seen[1],
+            "Bob     \xb3"
+            "York  \xb3");
+  EXPECT_EQ(seen[2], std::string(8, ' ') + "\xb3" + std::string(6, ' ') + "\xb3");
+  EXPECT_EQ(seen[3].substr(60, 11), "2/2        ");
+  EXPECT_EQ(seen[3].substr(73, 3), "Del");
+  EXPECT_NE(seen[3].find("T.DBF"), std::string::npos);
+}
+
+TEST_F(BrowseKeysTest, DeletedRecordsAndTheCurrentCellHaveTheirColours) {
+  OpenTable({{"NAME", 8}, {"CITY", 6}}, {{"Ann", "Leeds"}, {"Bob", "York"}}, false, {2});
+  SetColors(0, 7, 7, 0);
+  SetBrowseColors(14, 4, 0, 7, 15, 1);
+  std::vector<uint8_t> attrs;
+  Then([&] { attrs = {Attr(2, 4), Attr(11, 4), Attr(2, 5), Attr(11, 5), Attr(2, 24)}; });
+  Ext(kDown);
+  Then([&] { attrs.push_back(Attr(2, 5)); });
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(attrs, (std::vector<uint8_t>{0x07, 0x70, 0x4E, 0x4E, 0x1F, 0x70}));
+}
+
+TEST_F(BrowseKeysTest, PagesHomeAndEndMoveTheRows) {
+  OpenNames(Names(30));  // 19 data rows
+  struct Step {
+    uint8_t scan;
+    const char* top;
+    const char* current;
+  };
+  const Step steps[] = {
+      {kPgDn, "N19", "N19"},  // the bottom row's record goes to the top
+      {kPgDn, "N19", "N19"},  // the bottom row is empty: nothing
+      {kPgUp, "N01", "N01"}, {kPgUp, "N01", "N01"}, {kEnd, "N12", "N30"}, {kPgDn, "N30", "N30"},
+      {kPgUp, "N12", "N12"}, {kHome, "N01", "N01"}, {kUp, "N01", "N01"},  {kDown, "N01", "N02"},
+  };
+  std::vector<std::string> tops, currents;
+  for (const Step& s : steps) {
+    Ext(s.scan);
+    Then([&] {
+      tops.push_back(DataRow(0, 3));
+      currents.push_back(FieldText(1).substr(0, 3));
+    });
+  }
+  Esc();
+  BROWSE("");
+  ASSERT_EQ(tops.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tops[i], steps[i].top);
+    EXPECT_EQ(currents[i], steps[i].current);
+  }
+  EXPECT_EQ(LastKey(), 27);
+}
+
+TEST_F(BrowseKeysTest, DownAtTheBottomRowScrollsAndStopsAtTheLast) {
+  OpenNames(Names(21));
+  for (int i = 0; i < 25; ++i) Ext(kDown);
+  std::vector<std::string> rows;
+  Then([&] { rows = {DataRow(0, 3), DataRow(18, 3), FieldText(1).substr(0, 3)}; });
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(rows, (std::vector<std::string>{"N03", "N21", "N21"}));
+}
+
+TEST_F(BrowseKeysTest, LockedColumnStaysWhileTheOthersScroll) {
+  OpenTable({{"ID", 4}, {"A", 30}, {"B", 30}, {"C", 30}}, {{"1", "a", "b", "c"}});
+  std::vector<std::string> headings;
+  auto take = [&] { headings.push_back(Text(2, 2, 4) + "|" + Text(7, 2, 1)); };
+  Then(take);
+  for (int i = 0; i < 3; ++i) {
+    Ext(kRight);
+    Then(take);
+  }
+  Ext(kCtrlHome);
+  Then(take);
+  Esc();
+  BROWSE("lock 1");
+  EXPECT_EQ(headings, (std::vector<std::string>{"ID  |A", "ID  |A", "ID  |A", "ID  |B", "ID  |A"}));
+}
+
+TEST_F(BrowseKeysTest, SettingsComeBackAtTheEnd) {
+  OpenNames({"A"});
+  SetDelimiters("[", "]");
+  EnableEscape();
+  SetZeroBased(true);
+  const int depth = ColorStackDepth();
+  pc::SetCursorPos(5, 6);
+  Then([&] {
+    EXPECT_EQ(LeftDelimiter(), "");
+    EXPECT_FALSE(EscapeEnabled());
+  });
+  Esc();
+  BROWSE("");
+  SetZeroBased(false);
+  EXPECT_EQ(LeftDelimiter(), "[");
+  EXPECT_EQ(RightDelimiter(), "]");
+  EXPECT_TRUE(EscapeEnabled());
+  EXPECT_EQ(ColorStackDepth(), depth);
+  int c, r;
+  pc::GetCursorPos(c, r);
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(r, 6);
+}
+
+TEST_F(BrowseKeysTest, PlainBrowseIgnoresFunctionKeysAndFillsTheWindow) {
+  OpenNames(Names(30));
+  for (uint8_t f = 0x3B; f <= 0x44; ++f) Ext(f);
+  std::string last_row, status;
+  Then([&] { last_row = DataRow(20, 3); });
+  Esc();
+  BROWSE("plain");
+  EXPECT_EQ(RecCount(), 30);
+  // Data rows reach the last inner row: 21 rows, no status line.
+  EXPECT_EQ(last_row, "N21");
+  EXPECT_EQ(LastKey(), 27);
+}
+
+TEST_F(BrowseKeysTest, MouseMarksActAsTheirKeys) {
+  OpenNames(Names(30));
+  std::vector<std::string> tops;
+  headless::PushClick(80, 22);  // the down arrow: End
+  Then([&] { tops.push_back(DataRow(0, 3)); });
+  headless::PushClick(80, 4);  // the up arrow: Home
+  Then([&] { tops.push_back(DataRow(0, 3)); });
+  headless::PushClick(3, 6);  // a cell: the third row
+  Then([&] { tops.push_back(FieldText(1).substr(0, 3)); });
+  headless::PushClick(3, 1);  // the Quit mark
+  BROWSE("");
+  EXPECT_EQ(tops, (std::vector<std::string>{"N12", "N01", "N03"}));
+  EXPECT_EQ(LastKey(), 27);
+}
+
+}  // namespace
+}  // namespace qv::test
