@@ -156,7 +156,6 @@ void Unplace(AreaIndexes& a, int slot) {
     if (o == f) o = nullptr;
   if (slot == 1) {
     DetachCurrentNodes(a);
-    ReleaseCache(a);
     a.end_node.reset();
   }
   if (f) ForgetFreeNode(*f);
@@ -227,8 +226,8 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
     if (slot == 1) {
       a.end_node = std::make_unique<IndexNode>();
       a.end_node->node_no = -1;
-      if (use_cache) CreateCache(a);
     }
+    if (use_cache) CreateCache(*fp);
     fp->current = &fp->buffer;
     State().nav_order = slot;
     std::string key = MakeKey(*fp);
@@ -277,7 +276,6 @@ void CloseIndexFile(int area, int slot) {
     if (o == f) o = nullptr;
   if (slot == 1) {
     DetachCurrentNodes(a);
-    ReleaseCache(a);
     a.end_node.reset();
   }
   ForgetFreeNode(*f);

@@ -45,8 +45,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/dos_files.h"
 #include "table/index_hooks.h"
@@ -93,6 +95,18 @@ struct IndexNode {
 // Unsigned byte comparison of two keys, shorter first on a common prefix.
 int CompareKeys(std::string_view a, std::string_view b);
 
+// Depth of a node reached some other way than down from the root.
+constexpr int kUnknownDepth = 0;
+
+// Copies of nodes near the root of one index (node_cache.h).
+struct NodeCache {
+  struct Entry {
+    IndexNode node;
+    int depth = kUnknownDepth;  // as last seen from the root (root 1)
+  };
+  std::unordered_map<int32_t, Entry> entries;  // by node number
+};
+
 struct IndexFile {
   dos::Handle handle = dos::kNoHandle;
   std::string name;  // full path, as IndexFileName reports it
@@ -101,14 +115,15 @@ struct IndexFile {
   KeyMaker key_maker;
   uint32_t node_size = 0;
   IndexHeader header;
-  IndexNode buffer;       // the current node when it is not a cache entry
+  IndexNode buffer;       // the current node unless it is the EndNode
   std::string saved_key;  // key of the table's current record as last remembered
   IndexNode* current = nullptr;
   bool bof = false;
   bool eof = false;
   bool header_changed = false;
   bool soundex = false;
-  int32_t records_in_file = 0;  // header record included; numbers a new node
+  int32_t records_in_file = 0;       // header record included; numbers a new node
+  std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
 
   ~IndexFile();
 };

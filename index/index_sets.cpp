@@ -126,10 +126,8 @@ void SET_ORDER_TO(uint8_t n) {
     if (OrderNow() == n) return;
     if (!a.slot[n]) Fail(221, "Index not open.. " + dbf + call);
     const bool at_eof = a.slot[1]->eof;
-    const bool had_cache = a.cache != nullptr;
-    ReleaseCache(a);
+    // Each index keeps its own cache (or none) wherever it now sits.
     Arrange(a, n);
-    if (had_cache) CreateCache(a);
     ModeScope modes;
     State().nav_order = 1;
     if (RecCount() == 0) {
@@ -157,16 +155,13 @@ void REINDEX() {
     AreaIndexes& a = Here();
     if (!a.AnyOpen()) Fail(221, "No open indexes with " + TableName() + " [REINDEX]");
     const uint8_t order = OrderNow();
-    const bool had_cache = a.cache != nullptr;
-    ReleaseCache(a);
     Arrange(a, 1);
-    if (had_cache) CreateCache(a);
     a.area_order = 1;
     ClearError();
     for (int slot = 1; slot <= kOrders; ++slot) {
       IndexFile* f = a.slot[slot].get();
       if (!f) continue;
-      const bool cached = slot == 1 && a.cache != nullptr;
+      const bool cached = f->cache != nullptr;
       const KeyMaker key_maker = f->key_maker;
       std::string options = f->name;
       if (f->soundex) options += " SOUNDEX";

@@ -1,11 +1,11 @@
 // The index engine's state: per work area the 16 index slots, the OpenedOrder table,
-// AreaOrder, the NodeCache and the EndNode; per program the navigation Order, the
-// FOUND flag, the free node number and the search mode flags of FindKey.
+// AreaOrder and the EndNode; per program the navigation Order, the FOUND flag, the free
+// node number and the search mode flags of FindKey.
 //
 // Slot 1 holds the controlling index, the one navigation and FIND use. The slots own
-// their IndexFile objects; OpenedOrder[n] points at the index opened under Order n,
-// whatever slot it sits in now. Everything lives in one IndexState (State()); the
-// engine's shutdown puts it back to fresh.
+// their IndexFile objects (each with its own NodeCache, node_cache.h); OpenedOrder[n]
+// points at the index opened under Order n, whatever slot it sits in now. Everything
+// lives in one IndexState (State()); the engine's shutdown puts it back to fresh.
 #pragma once
 
 #include <array>
@@ -18,18 +18,16 @@
 
 namespace qv::idx {
 
+// The NodeCache of an index keeps up to this many nodes, from the top levels of the
+// tree down to this depth (the root is depth 1): the 255 nodes of a balanced tree's
+// top 8 levels.
 constexpr int kCacheEntries = 256;
-
-// Entry n stands for node n (1-256) of the controlling index; NodeNo 0 means empty.
-struct NodeCache {
-  std::array<IndexNode, kCacheEntries + 1> entry{};
-};
+constexpr int kCacheDepth = 8;
 
 struct AreaIndexes {
   std::array<std::unique_ptr<IndexFile>, kOrders + 1> slot;  // 1-16
   std::array<IndexFile*, kOrders + 1> opened{};              // by Order 1-16
   int area_order = 1;
-  std::unique_ptr<NodeCache> cache;
   std::unique_ptr<IndexNode> end_node;  // present while slot 1 is occupied
   bool AnyOpen() const;
 };
@@ -43,6 +41,8 @@ struct IndexState {
   bool soft_seek = false;
   bool internal = false;
   int soundex_length = 4;
+  int cache_entries = kCacheEntries;
+  int cache_depth = kCacheDepth;
   bool initialised = false;
   int exit_token = -1;
 };

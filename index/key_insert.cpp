@@ -38,17 +38,6 @@ IndexNode LoneRoot(const std::string& key) {
   return n;
 }
 
-// Makes the written node the slot's current node: its cache entry when it has one.
-void MakeCurrent(int slot, IndexFile& f, const IndexNode& node) {
-  AreaIndexes& a = Here();
-  if (slot == 1 && a.cache && node.node_no >= 1 && node.node_no <= kCacheEntries) {
-    f.current = &a.cache->entry[node.node_no];
-  } else {
-    f.buffer = node;
-    f.current = &f.buffer;
-  }
-}
-
 }  // namespace
 
 void InsertKey(int slot, const std::string& key) {
@@ -60,18 +49,19 @@ void InsertKey(int slot, const std::string& key) {
     f.header.rec_count = 1;
     f.header_changed = true;
     IndexNode root = LoneRoot(key);
-    PutNode(slot, root);
-    MakeCurrent(slot, f, root);
+    PutNode(slot, root, 1);
+    UseNodeCopy(slot, root);
     return;
   }
   // Down to the leaf the new key hangs from: right on greater or equal.
-  LoadNode(slot, 1);
+  LoadNode(slot, 1, 1);
+  int depth = 1;
   for (int64_t steps = 0;; ++steps) {
     if (steps > f.records_in_file) Corrupted(f);
     bool right = CompareKeys(key, f.current->Key()) >= 0;
     int32_t next = right ? f.current->right : f.current->left;
     if (next == 0) break;
-    LoadChild(slot, next, f.current->node_no);
+    LoadChild(slot, next, f.current->node_no, ++depth);
   }
   IndexNode leaf = *f.current;
   const bool leaf_last = leaf.rec_no == f.header.last_rec;
@@ -84,15 +74,15 @@ void InsertKey(int slot, const std::string& key) {
     leaf.left = number;
   else
     leaf.right = number;
-  PutNode(slot, leaf);
+  PutNode(slot, leaf, depth);
 
   IndexNode node;
   node.rec_no = RecNo();
   node.node_no = number;
   node.parent = leaf.node_no;
   node.SetKey(key);
-  PutNode(slot, node);
-  MakeCurrent(slot, f, node);
+  PutNode(slot, node, depth + 1);
+  UseNodeCopy(slot, node);
 
   if (slot != 1 && f.header.rec_count != table_count) {
     f.header.rec_count = table_count;
@@ -118,8 +108,8 @@ void ReplaceKeys() {
     if (key == f.saved_key) continue;
     if (RecCount() == 1) {
       IndexNode root = LoneRoot(key);
-      PutNode(slot, root);
-      MakeCurrent(slot, f, root);
+      PutNode(slot, root, 1);
+      UseNodeCopy(slot, root);
       f.saved_key = key;
       continue;
     }

@@ -77,7 +77,7 @@ void FindKey(const std::string& search) {
   int32_t start_no = f.current ? f.current->node_no : 1;
   if (start_no == -1 && slot != 1) start_no = 1;
   int32_t candidate = start_no;
-  LoadNode(slot, 1);
+  LoadNode(slot, 1, 1);
   if (f.current->rec_no != 0) candidate = 1;
 
   std::string key = TransformKey(f, search);
@@ -86,22 +86,25 @@ void FindKey(const std::string& search) {
   // Descend to the first key in order that begins with the search key: a match
   // remembers its node and the search goes on to its left, where any earlier match must
   // lie (the ancestors passed on the way down were all compared and did not match).
+  // A search key of the full key length matches only keys equal to it, and keys equal
+  // to a node's key never lie to its left: the first match is the one.
+  const bool whole_key = key.size() == f.key_length;
   StepGuard guard(f);
   int32_t match = 0;
   IndexNode match_node;
-  for (;;) {
+  for (int depth = 2;; ++depth) {
     guard.Step();
     int c = ComparePrefix(key, *f.current);
     int32_t next;
     if (c == 0) {
       match = f.current->node_no;
       match_node = *f.current;
-      next = f.current->left;
+      next = whole_key ? 0 : f.current->left;
     } else {
       next = c > 0 ? f.current->right : f.current->left;
     }
     if (next == 0) break;
-    LoadChild(slot, next, f.current->node_no);
+    LoadChild(slot, next, f.current->node_no, depth);
     if (s.soft_seek && match == 0 && f.current->rec_no != 0) candidate = f.current->node_no;
   }
 

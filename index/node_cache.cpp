@@ -11,16 +11,32 @@ void Corrupted(const IndexFile& f) {
 
 namespace {
 
-bool Cached(const AreaIndexes& a, int slot, int32_t n) {
-  return slot == 1 && a.cache && n >= 1 && n <= kCacheEntries;
+// Keeps a node seen at a known depth near the root; when the cache is full it takes
+// the place of the deepest node kept, if that one lies deeper.
+void Keep(NodeCache& cache, const IndexNode& node, int depth) {
+  const IndexState& s = State();
+  if (depth == kUnknownDepth || depth > s.cache_depth) return;
+  if (static_cast<int>(cache.entries.size()) >= s.cache_entries) {
+    auto deepest = cache.entries.end();
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
+      if (deepest == cache.entries.end() || it->second.depth > deepest->second.depth) deepest = it;
+    if (deepest == cache.entries.end() || deepest->second.depth <= depth) return;
+    cache.entries.erase(deepest);
+  }
+  cache.entries[node.node_no] = NodeCache::Entry{node, depth};
 }
 
 }  // namespace
 
-void LoadNode(int slot, int32_t n) {
-  AreaIndexes& a = Here();
+void SetNodeCacheLimits(int entries, int depth) {
+  State().cache_entries = entries > 0 ? entries : kCacheEntries;
+  State().cache_depth = depth > 0 ? depth : kCacheDepth;
+}
+
+void LoadNode(int slot, int32_t n, int depth) {
   IndexFile& f = SlotRef(slot);
   if (n == -1) {
+    AreaIndexes& a = Here();
     if (!a.end_node) Fail(254, "Internal error: no end node.");
     f.current = a.end_node.get();
     return;
@@ -28,18 +44,20 @@ void LoadNode(int slot, int32_t n) {
   if (n == 0)
     Fail(254, "Invalid Node Number (0) in DBF Area " + std::to_string(HereNumber()) + ", Order " +
                   std::to_string(slot) + " " + f.name);
-  if (Cached(a, slot, n)) {
-    IndexNode& e = a.cache->entry[n];
-    if (e.node_no == 0) ReadNode(e, n, f);
-    f.current = &e;
-    return;
+  f.current = &f.buffer;
+  if (f.cache) {
+    auto it = f.cache->entries.find(n);
+    if (it != f.cache->entries.end()) {
+      f.buffer = it->second.node;
+      return;
+    }
   }
   ReadNode(f.buffer, n, f);
-  f.current = &f.buffer;
+  if (f.cache) Keep(*f.cache, f.buffer, depth);
 }
 
-void LoadChild(int slot, int32_t child, int32_t parent) {
-  LoadNode(slot, child);
+void LoadChild(int slot, int32_t child, int32_t parent, int depth) {
+  LoadNode(slot, child, depth);
   IndexFile& f = SlotRef(slot);
   if (f.current->parent != parent) Corrupted(f);
 }
@@ -62,21 +80,23 @@ IndexNode PeekNode(int slot, int32_t n) {
 }
 
 void UseNodeCopy(int slot, const IndexNode& node) {
-  AreaIndexes& a = Here();
   IndexFile& f = SlotRef(slot);
-  if (Cached(a, slot, node.node_no) && a.cache->entry[node.node_no].node_no == node.node_no) {
-    f.current = &a.cache->entry[node.node_no];
-    return;
-  }
   f.buffer = node;
   f.current = &f.buffer;
 }
 
-void PutNode(int slot, const IndexNode& node) {
-  AreaIndexes& a = Here();
+void PutNode(int slot, const IndexNode& node, int depth) {
   IndexFile& f = SlotRef(slot);
   WriteNode(node, node.node_no, f);
-  if (Cached(a, slot, node.node_no)) a.cache->entry[node.node_no] = node;
+  if (f.cache) {
+    auto it = f.cache->entries.find(node.node_no);
+    if (it != f.cache->entries.end()) {
+      it->second.node = node;
+      if (depth != kUnknownDepth) it->second.depth = depth;
+    } else {
+      Keep(*f.cache, node, depth);
+    }
+  }
   if (f.current && f.current != &node && f.current->node_no == node.node_no) *f.current = node;
 }
 
@@ -90,14 +110,9 @@ void DetachCurrentNodes(AreaIndexes& a) {
   }
 }
 
-void CreateCache(AreaIndexes& a) {
-  if (a.cache) Fail(254, "Internal error: Cache already allocated  (L1275).");
-  a.cache = std::make_unique<NodeCache>();
-}
-
-void ReleaseCache(AreaIndexes& a) {
-  if (a.cache) DetachCurrentNodes(a);
-  a.cache.reset();
+void CreateCache(IndexFile& f) {
+  if (f.cache) Fail(254, "Internal error: Cache already allocated  (L1275).");
+  f.cache = std::make_unique<NodeCache>();
 }
 
 IndexNode& EndNode() {

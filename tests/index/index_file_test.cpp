@@ -261,34 +261,47 @@ class CountingReads : public FailingHeaderWrites {
   }
 };
 
-TEST_F(IndexFileTest, CacheServesTheFirst256Nodes) {
-  // 511 keys: a tree of 9 levels, nodes 1-256 the upper part, 257-511 the leaves.
+TEST_F(IndexFileTest, CacheServesTheNodesNearTheRootOfEveryIndexOpenedWithIt) {
+  // 511 keys: a balanced tree of 9 levels; the cache keeps the top 8, the leaves are
+  // read from the file every time.
   std::vector<std::string> keys;
   for (int i = 0; i < 511; ++i) keys.push_back(std::to_string(1000 + i));
   USE("");
   WriteKeys("N.DBF", keys, 4);
   USE("N");
   Index_On(FieldKey(1), "N");
+  Index_On(FieldKey(1), "M");
   CountingReads files;
   files.name = dos::HostPath(dos::FullPath("N.IND"));
-  for (const char* options : {"N", "N NOCACHE"}) {
-    SCOPED_TRACE(options);
+  struct Case {
+    const char* options;
+    uint8_t order;  // 2: opened under Order 2 behind M, then made controlling
+    bool cached;
+  };
+  const Case cases[] = {
+      {"N", 1, true}, {"N NOCACHE", 1, false}, {"N", 2, true}, {"N NOCACHE", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " under Order " + std::to_string(c.order));
+    if (c.order == 2) Set_Index_To(FieldKey(1), "M", 1);
     dos::SetFileSystem(&files);
-    Set_Index_To(FieldKey(1), options, 1);
+    Set_Index_To(FieldKey(1), c.options, c.order);
     ASSERT_EQ(ErrorCode(), 0);
-    const bool cached = std::string(options) == "N";
-    // "1255" is the root and "1127" its left child (node 2); the right child's subtree is
-    // numbered after the whole left one, so "1510" lies beyond node 256.
+    // "1255" is the root, "1127" its left child; "1510" the last leaf on the right.
+    FIND("1127");
+    if (c.order == 2) SET_ORDER_TO(2);
     FIND("1127");
     files.reads = 0;
     FIND("1127");
-    EXPECT_EQ(files.reads == 0, cached) << files.reads;
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(files.reads == 0, c.cached) << files.reads;
     FIND("1510");
     files.reads = 0;
     FIND("1510");
+    EXPECT_TRUE(Found());
     EXPECT_GT(files.reads, 0);
     dos::SetFileSystem(nullptr);
     Set_Index_To(FieldKey(1), "", 1);
+    Set_Index_To(FieldKey(1), "", 2);
   }
 }
 

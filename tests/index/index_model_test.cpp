@@ -9,6 +9,7 @@
 #include "index/index_sets.h"
 #include "index/key_lookup.h"
 #include "index/key_maker.h"
+#include "index/node_cache.h"
 #include "table/navigation.h"
 #include "table/pack.h"
 #include "tests/support/index_test.h"
@@ -127,8 +128,23 @@ class Model {
   }
 };
 
-class IndexModelTest : public IndexTest {
+// The cache settings every run repeats under: what is read from the cache must be what
+// the file holds, whether nodes stay, are thrown out or are never kept.
+struct CacheSetting {
+  const char* name;
+  const char* options;  // added to each index's options
+  int entries, depth;   // limits of the cache; 0 the engine's own
+  friend void PrintTo(const CacheSetting& c, std::ostream* os) { *os << c.name; }
+};
+
+class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<CacheSetting> {
  protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    idx::SetNodeCacheLimits(GetParam().entries, GetParam().depth);
+  }
+  std::string Options(int i) const { return std::string(kOptions[i]) + GetParam().options; }
+
   std::mt19937 rng{20261220};
   Model m;
   int area_order[4] = {0, 0, 1, 2};  // Order n (1-3) -> model index
@@ -153,7 +169,7 @@ class IndexModelTest : public IndexTest {
   void OpenIndexes() {
     KeyMaker makers[3] = {FieldKey(1), FieldKey(2), FieldKey(3)};
     for (int i = 0; i < 3; ++i) {
-      Set_Index_To(makers[i], kOptions[i], static_cast<uint8_t>(i + 1));
+      Set_Index_To(makers[i], Options(i), static_cast<uint8_t>(i + 1));
       ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     }
   }
@@ -298,7 +314,7 @@ class IndexModelTest : public IndexTest {
   }
 };
 
-TEST_F(IndexModelTest, RandomOperationsKeepEveryIndexInStep) {
+TEST_P(IndexModelTest, RandomOperationsKeepEveryIndexInStep) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 40; ++i) {
     Row r = RandomRow();
@@ -310,7 +326,7 @@ TEST_F(IndexModelTest, RandomOperationsKeepEveryIndexInStep) {
   Set_Filter_To([] { return !Deleted(); });
   KeyMaker makers[3] = {FieldKey(1), FieldKey(2), FieldKey(3)};
   for (int i = 0; i < 3; ++i) {
-    Index_On(makers[i], kOptions[i]);
+    Index_On(makers[i], Options(i));
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
   }
   OpenIndexes();
@@ -344,6 +360,14 @@ TEST_F(IndexModelTest, RandomOperationsKeepEveryIndexInStep) {
   m.controlling = 0;
   CheckAllOrders("reopened");
 }
+
+// The engine's cache; one of three nodes and the top four levels, so that nodes are
+// thrown out all the time; no cache at all.
+INSTANTIATE_TEST_SUITE_P(Caches, IndexModelTest,
+                         ::testing::Values(CacheSetting{"Cached", "", 0, 0},
+                                           CacheSetting{"SmallCache", "", 3, 4},
+                                           CacheSetting{"NoCache", " NOCACHE", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test
