@@ -135,15 +135,22 @@ std::string EncodeMemoText(const std::vector<std::string>& lines, bool soft_retu
   for (const std::string& l : lines) total += l.size() + 2;
   bytes.reserve(total);
   for (const std::string& l : lines) {
-    size_t mark = soft_returns ? l.find(static_cast<char>(kSoftReturnMark)) : std::string::npos;
-    if (mark == std::string::npos) {
-      bytes += l;
-      bytes += "\r\n";
-    } else {
-      bytes.append(l, 0, mark);
-      bytes.append(l, mark + 1, std::string::npos);
+    // The editor marks a wrapped line with a trailing 0xAE; the same character anywhere
+    // else in a line is text the user typed and is kept.
+    const bool soft =
+        soft_returns && !l.empty() && static_cast<uint8_t>(l.back()) == kSoftReturnMark;
+    const size_t len = soft ? l.size() - 1 : l.size();
+    for (size_t i = 0; i < len; ++i) {
+      const uint8_t c = static_cast<uint8_t>(l[i]);
+      // A line end or an end mark inside a line would cut the text when it is read
+      // back (everything after an end mark would be lost): it is stored as a blank.
+      bytes += (c == 0x0D || c == kSoftReturn || c == kMemoEnd) ? ' ' : static_cast<char>(c);
+    }
+    if (soft) {
       bytes += static_cast<char>(kSoftReturn);
       bytes += '\n';
+    } else {
+      bytes += "\r\n";
     }
   }
   bytes += static_cast<char>(kMemoEnd);

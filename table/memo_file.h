@@ -64,8 +64,9 @@ struct MemoRead {
 int ReadMemoText(dos::Handle h, int32_t block, size_t max_lines, MemoRead& out);
 
 // The bytes a memo text is stored as (lines with their line ends, two end marks).
-// With soft_returns, a line holding the mark 0xAE is stored without its first mark and
-// ends with 8D 0A.
+// With soft_returns, a line ending in the mark 0xAE (the editor's wrapped line) is stored
+// without it and ends with 8D 0A; an 0xAE elsewhere is text. A 0D, 8D or 1A inside a line
+// cannot be stored (reading would cut the text there) and is written as a blank.
 std::string EncodeMemoText(const std::vector<std::string>& lines, bool soft_returns);
 
 // Appends the stored bytes of a memo at the next block boundary (a 513-byte empty file

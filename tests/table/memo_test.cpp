@@ -152,6 +152,21 @@ TEST_F(MemoTest, SoftReturnsStoreMarkedLinesAsWrapped) {
   EXPECT_EQ(ReadFileBytes("N.DBT").substr(1024), "wrapped\xAE\r\nplain\r\n\x1A\x1A");
 }
 
+// Text that looks like the format's own marks survives a save and a read: a typed 0xAE
+// inside a line stays text, and line ends or end marks inside a line cannot cut the memo.
+TEST_F(MemoTest, MarkLikeCharactersInsideALineDoNotCutTheText) {
+  Make({0}, kEmptyMemo);
+  SoftReturnsOn();
+  MemoBuffer text;
+  text.lines = {"a \xAE quote", "cut\x1Ahere", "soft\x8Dmid", "car\rret", "last"};
+  int32_t block = WriteMemo(text);
+  ASSERT_EQ(block, 1);
+  MemoBuffer back;
+  ASSERT_TRUE(ReadMemo(block, back));
+  std::vector<std::string> want = {"a \xAE quote", "cut here", "soft mid", "car ret", "last"};
+  EXPECT_EQ(back.lines, want);
+}
+
 TEST_F(MemoTest, ALinkBeyondTheFileIsAnInvalidAddress) {
   Make({0, 7}, kEmptyMemo);
   GO(2);
