@@ -28,7 +28,7 @@ struct DbfSpec {
 
 // The bytes of a table file in the usual layout (header length 32 + 32n + 1).
 std::string DbfBytes(const DbfSpec& spec);
-// The record length of the spec (1 + field lengths).
+// The record length of the described table (1 + field lengths).
 int RecordLength(const DbfSpec& spec);
 // Writes the table and returns its bytes.
 std::string WriteDbf(const std::string& path, const DbfSpec& spec);

@@ -43,7 +43,7 @@ bool ParseFieldSpec(const std::string& spec, std::vector<FieldDescriptor>& field
                     std::string& error) {
   fields.clear();
   if (Trim(spec).empty()) {
-    error = "the field specification is empty";
+    error = "the field layout is empty";
     return false;
   }
   int offset = 1;

@@ -1,6 +1,6 @@
-// Field specifications and new table files for the table tool.
+// Field layouts and new table files for the table tool.
 //
-// A field specification lists the fields in order, separated by commas; each is
+// A field layout lists the fields in order, separated by commas; each is
 // NAME:TYPE[:LENGTH[:DECIMALS]]. TYPE is C (character, length 1-254, required),
 // N or F (number, length 1-20, decimals 0 to length-2), D (date, length 8), L
 // (logical, length 1) or M (memo, length 10). Names are up to 10 letters, digits or
@@ -18,7 +18,7 @@
 
 namespace qv::tool {
 
-// Parses a specification; false with a message naming the bad part.
+// Parses a field layout; false with a message naming the bad part.
 bool ParseFieldSpec(const std::string& spec, std::vector<FieldDescriptor>& fields,
                     std::string& error);
 
