@@ -401,6 +401,9 @@ void RunCommand(Running& run, Cmd cmd) {
 void RunLoop(Running& run) {
   while (!run.ended) {
     InputEvent ev;
+    // Mouse reports in front of a key are taken first, so that a key behind a plain
+    // movement is still seen waiting (and a typed character reaches the cell's form).
+    EventReady();
     if (pc::KeyWaiting()) {
       pc::Key k = pc::PeekKey();
       const uint8_t ch = k.ch == 0xE0 ? 0 : k.ch;

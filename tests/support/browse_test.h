@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "tests/support/dbf_maker.h"
 #include "tests/support/forms_test.h"
 #include "tests/support/index_test.h"
 #include "tests/support/screen_test.h"
@@ -61,6 +62,9 @@ class BrowseTest : public FormsTest {
   static void Type(const std::string& text) { headless::PushText(text); }
   static void Then(std::function<void()> fn) { headless::PushAction(std::move(fn)); }
   static void Esc() { headless::PushKey(27); }
+  // A mouse movement without buttons: no event, but the keys behind it are not
+  // waiting yet, so a refusal that discards waiting keys stops at it.
+  static void Barrier() { headless::PushMouse(1, 25, 0); }
 
   // ---- screen of the default window (the whole screen, single frame) ----
   static constexpr int kFirstDataRow = 4, kStatusRow = 24;
