@@ -476,7 +476,7 @@ std::string PickFile(const std::string& spec_in) {
     for (const auto& e : found) {
       if (e.name == ".") continue;
       uint8_t low = e.attr & 0x1F;
-      bool listed = wanted == 0 ? low == 0 : ((low & wanted) != 0 || (normal && low == 0));
+      bool listed = wanted == 0 ? low == 0 : ((e.attr & wanted) != 0 || (normal && low == 0));
       if (!listed) continue;
       bool is_dir = e.attr & dos::kAttrDirectory;
       entries.push_back({is_dir ? "[" + e.name + "]" : e.name, "", e, is_dir});

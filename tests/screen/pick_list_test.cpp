@@ -315,3 +315,41 @@ TEST_F(PickListTest, SettingsComeBackWhole) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(PickFileTest, AttributeKeywordsChooseTheEntries) {
+  struct Case {
+    std::string spec;
+    std::vector<std::string> names;  // in the order shown; none: the "No Files" box
+  };
+  const Case cases[] = {
+      {"*.*", {"alpha.txt", "beta.txt", "gamma.dat"}},
+      {"*.* HIDDEN", {".secret.txt"}},
+      {"*.* HIDDEN NORMAL", {".secret.txt", "alpha.txt", "beta.txt", "gamma.dat"}},
+      {"*.* DIRECTORY", {"[sub]"}},
+      {"*.* ANYFILE", {".secret.txt", "[sub]", "alpha.txt", "beta.txt", "gamma.dat"}},
+      {"*.* ADDDIRECTORIES", {"[sub]", "alpha.txt", "beta.txt", "gamma.dat"}},
+      {"*.* READONLY", {}},
+      {"*.* SYSTEM", {}},
+  };
+  for (const Case& c : cases) {
+    SnapshotHere();
+    headless::PushKey(27);
+    EXPECT_EQ(PickFile(c.spec), "");
+    SCOPED_TRACE(c.spec);
+    if (c.names.empty()) {
+      EXPECT_EQ(ShownText(14, 12, 8), "No Files");
+      continue;
+    }
+    for (size_t i = 0; i < c.names.size(); ++i)
+      EXPECT_EQ(
+          ShownText(12, 12 + static_cast<int>(i), 1 + static_cast<int>(c.names[i].size()) + 1),
+          " " + c.names[i] + " ");
+    EXPECT_EQ(shown_[(11 + c.names.size()) * 80 + 10].ch, 0xC0);  // as tall as needed
+  }
+}
+
+}  // namespace
+}  // namespace qv
