@@ -143,7 +143,39 @@ uint8_t* KeySort::Access(int64_t s, int64_t keep1, int64_t keep2) {
 }
 
 int KeySort::Compare(const uint8_t* a, const uint8_t* b) const {
-  return std::memcmp(a + 4, b + 4, key_length_ + 2);
+  // The first eight bytes as one big-endian number decide most comparisons.
+  const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
+  if (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + 4, 8);
+    std::memcpy(&y, b + 4, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    return std::memcmp(a + 12, b + 12, n - 8);
+  }
+  return std::memcmp(a + 4, b + 4, n);
+}
+
+int64_t KeySort::ScanUp(int64_t i, const uint8_t* pivot, int64_t keep) {
+  // Entry by entry as the quicksort defines it, but a page is made resident once when
+  // the scan enters it rather than for every entry.
+  for (;;) {
+    const uint8_t* p = Access(i, keep, -1);
+    const int64_t last = (i / per_page_ + 1) * per_page_ - 1;
+    for (; i <= last; ++i, p += entry_size_)
+      if (Compare(p, pivot) >= 0) return i;
+  }
+}
+
+int64_t KeySort::ScanDown(int64_t j, const uint8_t* pivot, int64_t keep) {
+  for (;;) {
+    const uint8_t* p = Access(j, keep, -1);
+    const int64_t first = (j / per_page_) * per_page_;
+    for (;; --j, p -= entry_size_) {
+      if (Compare(pivot, p) >= 0) return j;
+      if (j == first) break;
+    }
+    --j;
+  }
 }
 
 void KeySort::Sort() {
@@ -163,8 +195,8 @@ void KeySort::Sort() {
       int64_t i = l, j = rt;
       std::memcpy(pivot.data(), Access((l + rt) >> 1, -1, -1), entry_size_);
       do {
-        while (Compare(Access(i, PageOf(j), -1), pivot.data()) < 0) ++i;
-        while (Compare(pivot.data(), Access(j, PageOf(i), -1)) < 0) --j;
+        i = ScanUp(i, pivot.data(), PageOf(j));
+        j = ScanDown(j, pivot.data(), PageOf(i));
         if (i <= j) {
           if (i != j) {
             uint8_t* a = Access(i, PageOf(j), -1);
