@@ -75,8 +75,9 @@ void ShowCategoryDescription() {
   WriteAt(28, 7, Catalogue().category.descriptio.Str());
 }
 
-// Re-reads the current record after an abandoned add, or blanks the buffer of an
-// empty table.
+// Re-reads the current record after an abandoned form, or blanks the buffer of an
+// empty table. The re-read also runs the relation, so the category table is back on
+// the title's own code after a look-up moved it.
 void RereadOrClear() {
   if (RecCount() > 0)
     SKIP(0);
@@ -148,7 +149,7 @@ void CompanyLookup() {
 }
 
 // Steps 6 and 7 of every form: run the GETs and write the copy back when accepted.
-// Returns true when something was written.
+// Returns true when something was written; otherwise the current record is read again.
 template <typename Record>
 bool RunForm(Record& buffer, Record& copy, bool add) {
   ReadGets();
@@ -162,7 +163,7 @@ bool RunForm(Record& buffer, Record& copy, bool add) {
       Replace();
     return true;
   }
-  if (add) RereadOrClear();
+  RereadOrClear();
   return false;
 }
 

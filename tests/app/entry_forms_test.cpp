@@ -322,6 +322,24 @@ TEST_F(EntryFormTest, EscInAFormChangesNothing) {
   }
 }
 
+// A look-up moves the category table; an abandoned edit must not leave the titles
+// screen showing the description of the code that was typed and thrown away.
+TEST_F(EntryFormTest, AbandonedEditShowsTheTitlesOwnCategoryAgain) {
+  for (uint8_t end_key : {uint8_t(27), uint8_t(17)}) {  // Esc, Ctrl-Q
+    Type("E");
+    Downs(3);
+    Type("WP");  // an existing code: the look-up finds it and shows its description
+    Then([] { EXPECT_FALSE(ScreenHas("Accounting")); });
+    Key(end_key);
+    Then([end_key] {
+      EXPECT_EQ(Text(6, 7, 19), "Category........:AC") << int(end_key);
+      EXPECT_EQ(Text(28, 7, 20), PadTo("Accounting", 20)) << int(end_key);
+    });
+  }
+  Esc();
+  Run(kTitleArea);
+}
+
 TEST_F(EntryFormTest, EditChangesTheCurrentRecordOnly) {
   Type("E");
   Key(kCtrlY);
