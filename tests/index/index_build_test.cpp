@@ -11,6 +11,7 @@
 #include "index/key_sort.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "table/dbf_file.h"
 #include "table/navigation.h"
 #include "tests/support/index_test.h"
 
@@ -79,6 +80,62 @@ TEST_F(IndexBuildTest, PutsTheTableBackOnItsRecord) {
   Index_On(FieldKey(1), "T");
   ASSERT_EQ(ErrorCode(), 0);
   EXPECT_EQ(RecNo(), 2);
+}
+
+// The key maker and the read-progress hook see every record as GoRecord would show it,
+// including across the pieces the table is read in; a table shorter than its header
+// claims stops the build with the table engine's own error.
+std::vector<std::pair<int32_t, std::string>> g_seen_keys;
+int g_progress_mismatches = 0;
+int32_t g_progress_next = 1;
+void CheckProgressRecord() {
+  // Reads come first, in record order; the calls for the nodes written follow.
+  if (g_progress_next <= RecCount() && RecNo() != g_progress_next++) ++g_progress_mismatches;
+}
+
+TEST_F(IndexBuildTest, KeyMakerSeesEveryRecordInOrderAcrossPieces) {
+  // Records of 201 bytes: a few thousand of them fill more than one piece of reading.
+  const int count = 3000;
+  std::vector<std::string> keys;
+  for (int i = 1; i <= count; ++i) keys.push_back(std::to_string(100000 + (i * 7919) % count));
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& k : keys) rows.push_back({k, std::string(194, '.')});
+  WriteTable("T.DBF", {{"NAME", 6}, {"FILL", 194}}, rows);
+  USE("T");
+  GO(17);
+  g_seen_keys.clear();
+  g_progress_mismatches = 0;
+  g_progress_next = 1;
+  KeyMaker recording = [] {
+    std::string k = FieldKey(1)();
+    g_seen_keys.push_back({RecNo(), k});
+    return k;
+  };
+  SetReadProgressHook(CheckProgressRecord);
+  Index_On(recording, "T");
+  SetReadProgressHook(nullptr);
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  ASSERT_EQ(g_seen_keys.size(), static_cast<size_t>(count) + 1);  // the first key twice
+  EXPECT_EQ(g_seen_keys[0], std::make_pair(int32_t{17}, keys[16]));
+  for (int r = 1; r <= count; ++r)
+    ASSERT_EQ(g_seen_keys[r], std::make_pair(int32_t{r}, keys[r - 1])) << "record " << r;
+  EXPECT_EQ(g_progress_mismatches, 0);
+  EXPECT_EQ(g_progress_next, count + 1);
+  EXPECT_EQ(RecNo(), 17);
+
+  // The file loses its last records: the build stops where GoRecord stops.
+  USE("");
+  std::string bytes = ReadFileBytes("T.DBF");
+  bytes.resize(bytes.size() - 1 - 10 * 201 - 50);
+  WriteFileBytes("T.DBF", bytes);
+  USE("T");
+  FatalErrorsOff();
+  GO(count - 11);
+  Index_On(FieldKey(1), "SHORT");
+  EXPECT_EQ(ErrorCode(), 213);
+  EXPECT_NE(ErrorText().find("[GetDbfRecord]"), std::string::npos) << ErrorText();
+  EXPECT_FALSE(dos::FileExists("SHORT.IND"));
+  EXPECT_EQ(RecNo(), count - 11);
 }
 
 // Records every file the engine creates and deletes, passing everything through.
