@@ -203,3 +203,23 @@ TEST_F(InputEventsTest, ExtendedKeyEventsCarryTheScanCode) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(InputEventsTest, MovePointerSettingVisitsTheRegionsAndComesBack) {
+  SetMousePointer(70, 20);
+  SetMovePointer(true);
+  Dialog();  // the oldest region: columns 10-14 of row 5
+  int col = 0, row = 0;
+  GetMousePointer(col, row);
+  EXPECT_EQ(col, 12);
+  EXPECT_EQ(row, 5);
+  DeactivateMouse();
+  GetMousePointer(col, row);
+  EXPECT_EQ(col, 70);
+  EXPECT_EQ(row, 20);
+}
+
+}  // namespace
+}  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "screen/input_events.h"
 #include "screen/screen_output.h"
 #include "table/errors.h"
 #include "tests/support/screen_test.h"
@@ -325,6 +326,25 @@ TEST_F(MenuTest, BarColourZeroInvertsTheCellsAttribute) {
   // The first cell's attribute, inverted, for the whole bar.
   EXPECT_EQ(Attr(30, 5), 0x1E ^ 0x77);
   EXPECT_EQ(Attr(32, 5), 0x1E ^ 0x77);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(MenuTest, PointerToBarMovesThePointerToTheStartItem) {
+  MainMenu();
+  SetMenuPointerToBar(true);
+  SetMenuStart(3);
+  SetMousePointer(1, 25);
+  headless::PushKey(27);
+  RunVertical();
+  int col = 0, row = 0;
+  GetMousePointer(col, row);  // left on the start item's row, in its middle
+  EXPECT_EQ(row, 7);
+  EXPECT_EQ(col, (30 + 45) / 2);
 }
 
 }  // namespace
