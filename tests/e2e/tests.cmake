@@ -17,3 +17,5 @@ if(TARGET quilvara)
   add_test(NAME app_help COMMAND $<TARGET_FILE:quilvara> --help)
   set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: quilvara")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/qa.cmake OPTIONAL)
