@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "table/country.h"
 #include "table/fields.h"
+#include "table/memo_hooks.h"
 #include "tests/support/browse_test.h"
 
 namespace qv::test {
@@ -165,6 +166,35 @@ TEST_F(BrowseEditTest, NumbersDatesAndLogicalsAreStoredBack) {
   EXPECT_EQ(FieldText(2), "   7.25");
   EXPECT_EQ(FieldText(3), "02/03/96");
   EXPECT_EQ(FieldText(4), std::string(1, TrueLetter()));
+}
+
+TEST_F(BrowseEditTest, MemoColumnsOpenTheMemoEditor) {
+  WriteDbf("T.DBF", {{{"NAME", 'C', 8}, {"NOTES", 'M', 10}},
+                     {std::string(" ") + "Ann     " + std::string(10, ' ')}});
+  USE("T");
+  static std::vector<std::string> calls;
+  calls.clear();
+  MemoHooks hooks;
+  hooks.EditMemo = [](int32_t& block, const std::string& options) {
+    calls.push_back(std::to_string(block) + "/" + options);
+    block = 7;
+  };
+  SetMemoHooks(hooks);
+  std::string cell;
+  Ext(kRight);
+  Type("q");       // a typed character does not edit a memo column
+  Ext(kCtrlHome);  // Ctrl-Home in a memo column does
+  Barrier();
+  Then([&] { cell = Text(11, kFirstDataRow, 4); });
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(calls, (std::vector<std::string>{"0/"}));
+  EXPECT_EQ(cell, "MEMO");
+  GO(1);
+  int32_t block = 0;
+  std::memcpy(&block, FieldAddress(2), sizeof block);
+  EXPECT_EQ(block, 7);
+  ClearMemoHooks();
 }
 
 }  // namespace

@@ -129,6 +129,52 @@ TEST_F(BrowseKeysTest, LockedColumnStaysWhileTheOthersScroll) {
   EXPECT_EQ(headings, (std::vector<std::string>{"ID  |A", "ID  |A", "ID  |A", "ID  |B", "ID  |A"}));
 }
 
+TEST_F(BrowseKeysTest, ColumnsScrollByScreenfuls) {
+  OpenTable({{"A", 30}, {"B", 30}, {"C", 30}, {"D", 30}, {"E", 30}, {"F", 30}},
+            {{"a", "b", "c", "d", "e", "f"}});
+  // Two 30-wide columns fit the 78 inner columns.
+  std::string firsts;
+  auto take = [&] { firsts += Text(2, 2, 1); };
+  for (uint8_t scan : {kCtrlRight, kCtrlRight, kCtrlRight, kCtrlEnd, kCtrlLeft, kCtrlLeft,
+                       kCtrlLeft, kRight, kRight, kLeft, kCtrlHome}) {
+    Ext(scan);
+    Then(take);
+  }
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(firsts, "CEEECAAABBA");
+}
+
+TEST_F(BrowseKeysTest, FirstfieldStartsOnItsColumnUnlessLocked) {
+  OpenTable({{"ID", 4}, {"A", 30}, {"B", 30}, {"C", 30}}, {{"1", "a", "b", "c"}});
+  struct Case {
+    const char* command;
+    const char* first_heading;  // at the first inner column
+    int cursor_col;             // screen column of the highlighted cell
+  };
+  const Case cases[] = {
+      {"firstfield=C", "C", 2},
+      {"lock 1 firstfield=C", "ID", 7},
+      {"lock 1 firstfield=ID", "ID", 2},
+      {"firstfield=BOGUS", "ID", 2},
+  };
+  SetColors(7, 0, 0, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string heading;
+    int cursor = 0;
+    Then([&] {
+      heading = Text(2, 2, 2);
+      for (int x = 2; x < 80 && cursor == 0; ++x)
+        if (Attr(x, kFirstDataRow) == 0x70) cursor = x;
+    });
+    Esc();
+    BROWSE(c.command);
+    EXPECT_EQ(heading.substr(0, std::string(c.first_heading).size()), c.first_heading);
+    EXPECT_EQ(cursor, c.cursor_col);
+  }
+}
+
 TEST_F(BrowseKeysTest, SettingsComeBackAtTheEnd) {
   OpenNames({"A"});
   SetDelimiters("[", "]");
