@@ -19,6 +19,7 @@
 #include "index/index_sets.h"
 #include "index/key_lookup.h"
 #include "index/key_sort.h"
+#include "index/node_cache.h"
 #include "platform/exit.h"
 #include "table/errors.h"
 #include "table/fields.h"
@@ -96,6 +97,13 @@ sqlite3* SqliteWithKeys(const std::string& path, const std::vector<std::string>&
   return db;
 }
 
+// Reopens the controlling index with the given cache limits (0, 0: the engine's).
+void ReopenWithCache(const std::string& name, int entries, int depth) {
+  qv::idx::SetNodeCacheLimits(entries, depth);
+  qv::Set_Index_To(FieldKey, name, 1);
+  Check("Set_Index_To");
+}
+
 void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   std::vector<std::string> keys(n);
   for (auto& k : keys) k = RandomKey(rng);
@@ -129,6 +137,22 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   std::sort(extracted.begin(), extracted.end());
   const double extract_sort = Seconds(t0);
 
+  // The floor: the keys taken straight from the file's bytes, then std::sort.
+  t0 = std::chrono::steady_clock::now();
+  std::vector<std::pair<std::string, int32_t>> direct;
+  {
+    direct.reserve(n);
+    FILE* in = std::fopen(table.c_str(), "rb");
+    std::vector<char> bytes(65 + n * 37);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+    for (size_t r = 0; r < n && 65 + (r + 1) * 37 <= got; ++r)
+      direct.emplace_back(std::string(bytes.data() + 65 + r * 37 + 1, kKeyLength),
+                          static_cast<int32_t>(r + 1));
+    std::sort(direct.begin(), direct.end());
+  }
+  const double direct_sort = Seconds(t0);
+
   sqlite3* db = SqliteWithKeys(dir + "/b.sqlite", keys);
   t0 = std::chrono::steady_clock::now();
   sqlite3_exec(db, "CREATE INDEX ik ON t(k);", nullptr, nullptr, nullptr);
@@ -141,8 +165,10 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
               uncapped);
   std::printf("  SQLite CREATE INDEX      %8.3f s   Index_On / SQLite     = %.2f (aim < 1)\n",
               sqlite_index, index_on / sqlite_index);
-  std::printf("  keys + std::sort         %8.3f s   Index_On / keys+sort  = %.2f (aim <= 3)\n",
+  std::printf("  keys (GoRecord) + sort   %8.3f s   Index_On / keys+sort  = %.2f (aim <= 3)\n",
               extract_sort, index_on / extract_sort);
+  std::printf("  keys (file bytes) + sort %8.3f s   Index_On / bytes+sort = %.2f\n", direct_sort,
+              index_on / direct_sort);
 
   if (n >= 1000000) {
     // 10,000 random FINDs of existing keys on the controlling index.
@@ -168,10 +194,18 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
     }
     const double lookups = Seconds(t0);
     sqlite3_finalize(q);
+    // The same FINDs with a cache sixteen times the engine's (top 12 levels), to show
+    // what the reads below the cached levels cost; the engine keeps kCacheEntries.
+    ReopenWithCache(dir + "/B" + std::to_string(n), 4096, 12);
+    t0 = std::chrono::steady_clock::now();
+    for (const auto& p : probes) qv::FIND(p);
+    const double big_cache = Seconds(t0);
+    ReopenWithCache(dir + "/B" + std::to_string(n), 0, 0);
     std::printf("10,000 random FINDs on %zu records (found %d, SQLite rows %d)\n", n, found, hits);
     std::printf("  FIND                     %8.3f s\n", finds);
     std::printf("  SQLite indexed SELECT    %8.3f s   FIND / SQLite         = %.2f (aim < 1)\n",
                 lookups, finds / lookups);
+    std::printf("  FIND, 4096-node cache    %8.3f s   (for comparison only)\n", big_cache);
   }
   sqlite3_close(db);
   qv::USE("");
@@ -209,12 +243,20 @@ void Appends(std::mt19937_64& rng, const std::string& dir) {
   for (auto& k : keys) k = RandomKey(rng);
   WriteTable(dir + "/P0.DBF", keys);
   WriteTable(dir + "/P5.DBF", keys);
+  WriteTable(dir + "/P6.DBF", keys);
   const double plain = AppendRun(dir + "/P0.DBF", 0, rng, dir);
   const double five = AppendRun(dir + "/P5.DBF", 5, rng, dir);
+  qv::idx::SetNodeCacheLimits(4096, 12);
+  const double five_big = AppendRun(dir + "/P6.DBF", 5, rng, dir);
+  qv::idx::SetNodeCacheLimits(0, 0);
   std::printf("Appending 10,000 records to 100,000\n");
   std::printf("  without indexes          %8.3f s\n", plain);
   std::printf("  with five open indexes   %8.3f s   ratio                 = %.2f\n", five,
               five / plain);
+  std::printf(
+      "  five, 4096-node caches   %8.3f s   ratio                 = %.2f (for comparison "
+      "only)\n",
+      five_big, five_big / plain);
 }
 
 }  // namespace
