@@ -275,6 +275,9 @@ uint8_t MessageBox(const std::string& message, const std::string& keys) {
     PopMouse();
     ++m.open;
     m.open_cursors.push_back(cursor);
+    // The caller goes on with a long operation that may wait for nothing: show the
+    // box now.
+    pc::Refresh();
     return 0;
   }
 

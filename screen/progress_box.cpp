@@ -61,6 +61,12 @@ void DrawBar(int32_t n) {
   int x = con::WhereX(), y = con::WhereY();
   for (int r = p.bar_top; r <= p.bar_bottom; ++r) si::PutText(p.bar_col, r, text, BarAttr());
   con::GotoXY(x, y);
+  // The operation reading the table waits for nothing; a longer bar is shown at once
+  // (at most 2w times a run, not once per record).
+  if (b != p.shown_halves) {
+    p.shown_halves = b;
+    pc::Refresh();
+  }
 }
 
 void DrawProgressBox() {
@@ -93,6 +99,8 @@ void DrawProgressBox() {
   p.active = true;
   p.full = false;
   p.count = 1;
+  p.shown_halves = 0;
+  pc::Refresh();
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ struct ProgressState {
   int32_t count = 0;
   int bar_col = 0;  // first bar column
   int bar_top = 0, bar_bottom = 0;
-  int width = 0;  // w, in cells (the bar is 2w half cells)
+  int width = 0;         // w, in cells (the bar is 2w half cells)
+  int shown_halves = 0;  // length of the bar last brought to the terminal
   bool full = false;
   ScreenSave save;
 };

@@ -166,7 +166,10 @@ TEST_F(MessageBoxTest, NoWaitBoxStaysUntilClosed) {
   ShowCursor();
   uint8_t s0 = 0, e0 = 0;
   pc::GetCursorShape(s0, e0);
+  const int presents = headless::PresentCount();
   EXPECT_EQ(MessageBox("Removing deleted records.", MessageMode(kMessageNoWait)), 0);
+  // The caller works on without waiting for a key: the box is on the terminal already.
+  EXPECT_GT(headless::PresentCount(), presents);
   EXPECT_EQ(MessagesOpen(), 1);
   EXPECT_FALSE(Snapshot() == before);
   EXPECT_EQ(Text(28, 12, 25), "Removing deleted records.");

@@ -78,6 +78,21 @@ TEST_F(ProgressBoxTest, ReadingTheWholeTableThroughTheEngineFillsTheBar) {
   CloseProgress();
 }
 
+// The operation that reads the table checks no key, so nothing else brings the
+// terminal up to date while it runs.
+TEST_F(ProgressBoxTest, BoxAndGrowingBarReachTheTerminalWithoutAWait) {
+  Table("CODES", 11);
+  int presents = headless::PresentCount();
+  OpenProgress();
+  EXPECT_GT(headless::PresentCount(), presents);
+  for (int n = 2; n <= 11; ++n) {
+    presents = headless::PresentCount();
+    Read(n);
+    EXPECT_GT(headless::PresentCount(), presents) << n;
+  }
+  CloseProgress();
+}
+
 TEST_F(ProgressBoxTest, ReadsInAnotherWorkAreaLeaveTheBar) {
   Select(1);
   Table("CODES", 5);
