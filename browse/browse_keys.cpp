@@ -79,12 +79,14 @@ void RepeatOnTrack(Running& run, bool above) {
       return;
     const int distance = std::abs(row - thumb);
     const uint32_t wait = static_cast<uint32_t>(std::max(0, 4 - distance + 1));
+    // At least one idle step per move, so the screen is brought up to date and the
+    // release is seen even when no tick is to be waited.
     const uint32_t from = pc::Ticks();
-    while (pc::Ticks() - from < std::min<uint32_t>(wait, 4)) {
+    do {
       IdleWait();
       EventReady();
       if ((MouseButtonState() & 1) == 0) return;
-    }
+    } while (pc::Ticks() - from < std::min<uint32_t>(wait, 4));
     above ? MoveUp(run) : MoveDown(run);
     Redraw(run);
   }

@@ -227,5 +227,29 @@ TEST_F(BrowseKeysTest, MouseMarksActAsTheirKeys) {
   EXPECT_EQ(LastKey(), 27);
 }
 
+TEST_F(BrowseKeysTest, HoldingTheButtonOnTheTrackRepeatsDownSlowerNearTheThumb) {
+  // Track from row 5 to 21, thumb on row 13. The button is held for 40 idle waits.
+  auto moves_when_held_at = [this](int row) {
+    KitReset();
+    SetUp();
+    OpenNames(Names(60));
+    headless::PushMouse(80, row, 1);
+    int waits = 0;
+    std::string current;
+    headless::WhenWaiting([&, row] {
+      if (++waits < 40) return false;
+      headless::PushMouse(80, row, 0);  // released
+      Then([&] { current = FieldText(1).substr(0, 3); });
+      Esc();
+      return true;
+    });
+    BROWSE("");
+    return std::stoi(current.substr(1)) - 1;
+  };
+  const int near = moves_when_held_at(14), far = moves_when_held_at(20);
+  EXPECT_GE(near, 2);
+  EXPECT_GT(far, 2 * near);
+}
+
 }  // namespace
 }  // namespace qv::test
