@@ -21,7 +21,16 @@ std::string UsageText() {
          "\n"
          "  /M/        use the monochrome palette (any case)\n"
          "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n";
+         "  --version  show the version and exit\n"
+         "\n"
+         "Keys a terminal cannot send:\n"
+         "  F12             switches Scroll Lock on and off (the memo editor's window\n"
+         "                  resize mode)\n"
+         "  Shift+key       the key with the left Shift held\n"
+         "  Ctrl+arrow      with Scroll Lock on: the arrow with the right Shift held\n"
+         "\n"
+         "Printers: LPT1-LPT4 go where QUILVARA_LPT1 ... QUILVARA_LPT4 say: a file to\n"
+         "append to, or \"|command args\" run without a shell; by default ./LPTn.PRN.\n";
 }
 
 std::string VersionText() {
