@@ -31,6 +31,17 @@ void Centred(int row, const std::string& text) {
   WriteAt(40 - (static_cast<int>(text.size()) + 1) / 2, row, text);
 }
 
+// The windows that hold a report: colours saved, the MESSAGE text blanked, a double
+// frame on rows 11 to 14 between the columns, black on grey inside.
+void OpenTroubleWindow(int x1, int x2) {
+  PushColors();
+  SetColors(142, 0, 0, 7);
+  BlankReportMessage();
+  PushWindow(x1, 11, x2, 14);
+  SetColors(0, 7, 0, 7);
+  DrawBox(x1, 11, x2, 14, 2, "");
+}
+
 // A key or a mouse click: true when it asks to cancel (Esc or the right button).
 bool PollCancel(bool& any) {
   any = false;
@@ -96,12 +107,7 @@ std::string PrinterStatusText(int status) {
 void PrinterWait() {
   int status = PrinterStatus(S().printer);
   if (status == 16 && !S().trouble) return;
-  PushColors();
-  SetColors(142, 0, 0, 7);
-  BlankReportMessage();
-  PushWindow(7, 11, 72, 14);
-  SetColors(0, 7, 0, 7);
-  DrawBox(7, 11, 72, 14, 2, "");
+  OpenTroubleWindow(7, 72);
   Centred(13, "Wait for printer-ready or press <Esc> to cancel report");
   PushMouse();
   AddMouseRegion(kMaskAnyRelease | kRightPressed, kRegionBox, 1, 1, 80, ScreenRows());
@@ -164,12 +170,7 @@ std::string FileErrorReason(int code) {
 
 void FileError(int code) {
   if (code == 0) return;
-  PushColors();
-  SetColors(142, 0, 0, 7);
-  BlankReportMessage();
-  PushWindow(3, 11, 76, 14);
-  SetColors(0, 7, 0, 7);
-  DrawBox(3, 11, 76, 14, 2, "");
+  OpenTroubleWindow(3, 76);
   Centred(12, "Error Writing Report to File. Press any key to cancel report.");
   SetColors(128, 7, 0, 7);
   std::string reason = FileErrorReason(code);
