@@ -97,11 +97,20 @@ IndexFile::~IndexFile() {
 
 void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n >= f.records_in_file) Corrupted(f);
-  uint8_t raw[kMaxNodeSize];
-  uint32_t got = 0;
-  int e = dos::ReadAt(f.handle, static_cast<uint32_t>(n) * f.node_size, raw, f.node_size, got);
-  if (e == 0 && got < f.node_size) e = kShortRead;
-  if (e != 0) Fail(e, "Error reading index file: " + f.name);
+  ReadAhead& ahead = f.ahead;
+  if (ahead.first == 0 || n < ahead.first || n >= ahead.first + ahead.count) {
+    ahead.Clear();
+    const uint32_t records =
+        static_cast<uint32_t>(std::min<int32_t>(ReadAhead::kRecords, f.records_in_file - n));
+    uint32_t got = 0;
+    int e = dos::ReadAt(f.handle, static_cast<uint32_t>(n) * f.node_size, ahead.bytes,
+                        records * f.node_size, got);
+    if (e == 0 && got < f.node_size) e = kShortRead;
+    if (e != 0) Fail(e, "Error reading index file: " + f.name);
+    ahead.first = n;
+    ahead.count = static_cast<int32_t>(got / f.node_size);
+  }
+  const uint8_t* raw = ahead.bytes + static_cast<size_t>(n - ahead.first) * f.node_size;
   if (raw[20] != f.key_length) Corrupted(f);
   node.Decode(raw, f.key_length);
   if (node.node_no != n) Corrupted(f);
@@ -109,6 +118,7 @@ void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
 
 void WriteNode(const IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n > f.records_in_file) Corrupted(f);
+  f.ahead.Clear();
   uint8_t raw[kMaxNodeSize];
   node.Encode(raw, f.key_length);
   // One positioned write; a file system without one seeks and writes, and a failed

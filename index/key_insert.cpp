@@ -54,6 +54,7 @@ void InsertKey(int slot, const std::string& key) {
     return;
   }
   // Down to the leaf the new key hangs from: right on greater or equal.
+  f.ahead.Clear();
   LoadNode(slot, 1, 1);
   int depth = 1;
   for (int64_t steps = 0;; ++steps) {
