@@ -41,6 +41,10 @@ TEST_F(BrowseCommandTest, ColumnListsGiveTheirColumnsAndHeadings) {
       {"fields [BOGUS]", {"CODE", "DESCRIPTIO", "SERIAL_NO", "NOTE"}, {true, true, true, true}},
       {"nomodify", {"CODE", "DESCRIPTIO", "SERIAL_NO", "NOTE"}, {true, true, true, true}},
       {R"(fields [note "Nomodify, Plain" code)", {"Nomodify, Plain", "CODE"}, {true, true}},
+      // An unterminated heading runs to the end of the list.
+      {R"(fields [CODE "Code  ] nomodify)", {"Code  "}, {true}},
+      // A lone "-" names nothing; an empty heading is still a heading.
+      {R"(fields [ - , "" CODE "")", {""}, {true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
