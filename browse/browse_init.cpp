@@ -1,6 +1,7 @@
 #include "browse/browse_init.h"
 
 #include <algorithm>
+#include <new>
 
 #include "browse/browse_keys.h"
 #include "browse/browse_menu.h"
@@ -139,6 +140,8 @@ void BROWSE(const std::string& command) {
     bi::RunLoop(run);
   } catch (const bi::BrowseEnded&) {
     // A Pack emptied the table, or the command could not be rebuilt.
+  } catch (const std::bad_alloc&) {
+    RaiseError(217, " [Browse]");
   }
 }
 
