@@ -58,6 +58,27 @@ TEST_F(BrowseKeysTest, ScreenShowsHeadingsRowsAndStatus) {
   EXPECT_NE(seen[3].find("T.DBF"), std::string::npos);
 }
 
+TEST_F(BrowseKeysTest, StatusLineWithAnIndexShowsItsNameAndTheKey) {
+  OpenNames({"PEAR", "APPLE"}, true);
+  std::vector<std::string> seen;
+  auto take = [&] { seen.push_back(StatusRow()); };
+  Then(take);
+  Ext(kDown);
+  Then(take);
+  Esc();
+  BROWSE("");
+  ASSERT_EQ(seen.size(), 2u);
+  for (const std::string& s : seen) {
+    EXPECT_EQ(s[25], '\xb3');
+    EXPECT_EQ(s.substr(26, 12), "T.IND       ");
+    EXPECT_EQ(s[38], '\xb3');
+  }
+  EXPECT_EQ(seen[0].substr(39, 15), "APPLE          ");
+  EXPECT_EQ(seen[0].substr(60, 11), "2/2        ");
+  EXPECT_EQ(seen[1].substr(39, 15), "PEAR           ");
+  EXPECT_EQ(seen[1].substr(60, 11), "1/2        ");
+}
+
 TEST_F(BrowseKeysTest, DeletedRecordsAndTheCurrentCellHaveTheirColours) {
   OpenTable({{"NAME", 8}, {"CITY", 6}}, {{"Ann", "Leeds"}, {"Bob", "York"}}, false, {2});
   SetColors(0, 7, 7, 0);
