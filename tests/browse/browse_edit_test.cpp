@@ -11,12 +11,6 @@
 namespace qv::test {
 namespace {
 
-std::vector<std::string> Names(int n) {
-  std::vector<std::string> v;
-  for (int i = 1; i <= n; ++i) v.push_back((i < 10 ? "A0" : "A") + std::to_string(i));
-  return v;
-}
-
 class BrowseEditTest : public BrowseTest {
  protected:
   // The record numbers' names on the first five rows and the current record's name
@@ -82,7 +76,7 @@ TEST_F(BrowseEditTest, FollowAndNofollowAfterAMovingEdit) {
     SCOPED_TRACE(std::string(c.command) + " row " + std::to_string(c.edited_row));
     KitReset();
     SetUp();
-    OpenNames(Names(30), true, 4);
+    OpenNames(Numbered("A", 30), true, 4);
     for (int i = 0; i < c.edited_row; ++i) Ext(kDown);
     Ext(kF2);
     Key(8);
@@ -101,7 +95,7 @@ TEST_F(BrowseEditTest, FollowAndNofollowAfterAMovingEdit) {
 }
 
 TEST_F(BrowseEditTest, AChangedKeyAfterTheSameNeighbourLeavesTheView) {
-  OpenNames(Names(30), true, 4);
+  OpenNames(Numbered("A", 30), true, 4);
   for (int i = 0; i < 4; ++i) Ext(kDown);
   Ext(kF2);
   Type("X");  // A05 -> A05X still follows A04; the full field ends the form

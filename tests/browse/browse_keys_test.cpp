@@ -10,12 +10,6 @@ namespace qv::test {
 namespace {
 
 // Names N01 .. Nnn.
-std::vector<std::string> Names(int n) {
-  std::vector<std::string> v;
-  for (int i = 1; i <= n; ++i) v.push_back((i < 10 ? "N0" : "N") + std::to_string(i));
-  return v;
-}
-
 class BrowseKeysTest : public BrowseTest {};
 
 TEST_F(BrowseKeysTest, EmptyTableOrEndOfFileReturnsWithoutDrawing) {
@@ -93,7 +87,7 @@ TEST_F(BrowseKeysTest, DeletedRecordsAndTheCurrentCellHaveTheirColours) {
 }
 
 TEST_F(BrowseKeysTest, PagesHomeAndEndMoveTheRows) {
-  OpenNames(Names(30));  // 19 data rows
+  OpenNames(Numbered("N", 30));  // 19 data rows
   struct Step {
     uint8_t scan;
     const char* top;
@@ -125,7 +119,7 @@ TEST_F(BrowseKeysTest, PagesHomeAndEndMoveTheRows) {
 }
 
 TEST_F(BrowseKeysTest, DownAtTheBottomRowScrollsAndStopsAtTheLast) {
-  OpenNames(Names(21));
+  OpenNames(Numbered("N", 21));
   for (int i = 0; i < 25; ++i) Ext(kDown);
   std::vector<std::string> rows;
   Then([&] { rows = {DataRow(0, 3), DataRow(18, 3), FieldText(1).substr(0, 3)}; });
@@ -221,7 +215,7 @@ TEST_F(BrowseKeysTest, SettingsComeBackAtTheEnd) {
 }
 
 TEST_F(BrowseKeysTest, PlainBrowseIgnoresFunctionKeysAndFillsTheWindow) {
-  OpenNames(Names(30));
+  OpenNames(Numbered("N", 30));
   for (uint8_t f = 0x3B; f <= 0x44; ++f) Ext(f);
   std::string last_row, status;
   Then([&] { last_row = DataRow(20, 3); });
@@ -234,7 +228,7 @@ TEST_F(BrowseKeysTest, PlainBrowseIgnoresFunctionKeysAndFillsTheWindow) {
 }
 
 TEST_F(BrowseKeysTest, MouseMarksActAsTheirKeys) {
-  OpenNames(Names(30));
+  OpenNames(Numbered("N", 30));
   std::vector<std::string> tops;
   headless::PushClick(80, 22);  // the down arrow: End
   Then([&] { tops.push_back(DataRow(0, 3)); });
@@ -253,7 +247,7 @@ TEST_F(BrowseKeysTest, HoldingTheButtonOnTheTrackRepeatsDownSlowerNearTheThumb) 
   auto moves_when_held_at = [this](int row) {
     KitReset();
     SetUp();
-    OpenNames(Names(60));
+    OpenNames(Numbered("N", 60));
     headless::PushMouse(80, row, 1);
     int waits = 0;
     std::string current;

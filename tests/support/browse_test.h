@@ -56,6 +56,13 @@ class BrowseTest : public FormsTest {
     OpenTable({{"NAME", width}}, rows, indexed);
   }
 
+  // prefix + 01, 02 ... n (two digits).
+  static std::vector<std::string> Numbered(const std::string& prefix, int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) v.push_back(prefix + (i < 10 ? "0" : "") + std::to_string(i));
+    return v;
+  }
+
   // ---- script ----
   static void Key(uint8_t ch) { headless::PushKey(ch); }
   static void Ext(uint8_t scan) { headless::PushExtended(scan); }
