@@ -54,36 +54,21 @@ const std::vector<FieldSpec>& PublisherFields() {
 
 void WriteTable(const std::string& path, const std::vector<FieldSpec>& fields,
                 const std::vector<RawRow>& rows) {
+  DbfSpec spec;
+  spec.fields = fields;
   bool memo = false;
-  int reclen = 1;
-  for (const auto& f : fields) {
-    reclen += f.length;
-    memo = memo || f.type == 'M';
-  }
-  const size_t header_len = 32 + 32 * fields.size() + 1;
-  std::string h(header_len, '\0');
-  h[0] = char(memo ? 0x83 : 0x03);
-  h[1] = char(126);  // 2026
-  h[2] = 12;
-  h[3] = 20;
-  Put32(h, 4, uint32_t(rows.size()));
-  Put16(h, 8, uint32_t(header_len));
-  Put16(h, 10, uint32_t(reclen));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldSpec& f = fields[i];
-    size_t at = 32 + 32 * i;
-    for (size_t k = 0; k < f.name.size() && k < 10; ++k) h[at + k] = f.name[k];
-    h[at + 11] = f.type;
-    h[at + 16] = char(f.length);
-    h[at + 17] = char(f.decimals);
-  }
-  h[header_len - 1] = 0x0D;
+  for (const auto& f : fields) memo = memo || f.type == 'M';
+  spec.version = memo ? 0x83 : 0x03;
+  spec.year = 126;  // 2026
+  spec.month = 12;
+  spec.day = 20;
   for (const RawRow& r : rows) {
-    h += r.deleted ? '*' : ' ';
+    std::string record(1, r.deleted ? '*' : ' ');
     for (size_t i = 0; i < fields.size(); ++i)
-      h += Fit(i < r.values.size() ? r.values[i] : "", fields[i]);
+      record += Fit(i < r.values.size() ? r.values[i] : "", fields[i]);
+    spec.records.push_back(record);
   }
-  h += char(0x1A);
+  const std::string h = DbfBytes(spec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << h;
   if (!out) throw std::runtime_error("cannot write " + path);

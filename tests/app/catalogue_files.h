@@ -1,19 +1,16 @@
 // Small catalogue tables written byte by byte for the catalogue's tests, so that a
-// test does not depend on the sample catalogue or on the table engine's writer.
+// test does not depend on the sample catalogue or on the table engine's writer. The
+// table bytes come from the shared builder (tests/support/dbf_maker.h); this file adds
+// the catalogue's field layouts, rows from a few values, memo files and a raw reader.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace qv::test {
+#include "tests/support/dbf_maker.h"
 
-struct FieldSpec {
-  std::string name;
-  char type;
-  int length;
-  int decimals = 0;
-};
+namespace qv::test {
 
 // The three catalogue tables' field layouts.
 const std::vector<FieldSpec>& CategoryFields();
