@@ -10,6 +10,7 @@
 #include "screen/pick_list.h"
 #include "screen/screen_output.h"
 #include "tests/support/forms_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace qv::test {
 namespace {
@@ -32,15 +33,6 @@ class EditorOnScreen : public FormsTest {
   static void CtrlKey(char prefix, char letter) {
     headless::PushKey(static_cast<uint8_t>(prefix - 'A' + 1));
     headless::PushKey(static_cast<uint8_t>(letter));
-  }
-  static std::vector<pc::Cell> Snapshot() {
-    const pc::Cell* v = pc::VideoMemory();
-    return std::vector<pc::Cell>(v, v + pc::ScreenRows() * pc::kColumns);
-  }
-  static void FillScreen(uint8_t attr) {
-    pc::Cell* v = pc::VideoMemory();
-    for (int i = 0; i < pc::ScreenRows() * pc::kColumns; ++i)
-      v[i] = {static_cast<uint8_t>('a' + i % 26), attr};
   }
   static bool ScreenHas(const std::string& text) {
     for (int r = 1; r <= pc::ScreenRows(); ++r)

@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "screen/screen_init.h"
+#include "tests/support/screen_cells.h"
 #include "tests/support/table_test.h"
 
 namespace qv::test {
@@ -19,19 +20,10 @@ class ScreenTest : public TableTest {
     InitScreen();
   }
 
-  // Every cell of the screen, for comparing whole screens.
-  static std::vector<pc::Cell> Snapshot() {
-    const pc::Cell* v = pc::VideoMemory();
-    return std::vector<pc::Cell>(v, v + pc::ScreenRows() * pc::kColumns);
-  }
-
-  // Fills the screen with a pattern of characters in one attribute, so a test can tell
-  // cells that were written from cells that were not.
-  static void FillScreen(uint8_t attr) {
-    pc::Cell* v = pc::VideoMemory();
-    for (int i = 0; i < pc::ScreenRows() * pc::kColumns; ++i)
-      v[i] = {static_cast<uint8_t>('a' + i % 26), attr};
-  }
+  // Whole-screen reads and fills (tests/support/screen_cells.h), as members so that
+  // tests outside qv::test reach them.
+  static std::vector<pc::Cell> Snapshot() { return test::Snapshot(); }
+  static void FillScreen(uint8_t attr) { test::FillScreen(attr); }
 
   // Re-installs the headless backend with other options and restarts the screen kit.
   static void Reinstall(const headless::Options& opt) {
