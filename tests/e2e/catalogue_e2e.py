@@ -9,8 +9,9 @@ dBASE reader (dbfread) and checked with quilvara-tool.
 usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 scenarios: session, missing-table, fatal-error, small-terminal
 
-The helpers (check, tmux, screen, wait_for, send, start, exit_status) can be imported by
-other end-to-end scripts; set the module's QUILVARA (the program start() runs) first.
+The helpers (check, tmux, screen, wait_for, send, start, exit_status,
+run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
+QUILVARA (the program start() runs) first.
 """
 import os
 import shutil
@@ -287,14 +288,12 @@ def small_terminal(d):
     check(exit_status(status) == 0, "ends normally after the resize")
 
 
-def main():
-    global QUILVARA, TOOL, SOURCE
-    scenario = sys.argv[1]
-    QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
-    d = tempfile.mkdtemp(prefix="qv-e2e-")
+def run_in_fresh_directory(fn, prefix="qv-e2e-"):
+    """Runs fn(directory) in a new directory, then ends the tmux session, removes the
+    directory and exits 1 when a check failed (printing "ok" otherwise)."""
+    d = tempfile.mkdtemp(prefix=prefix)
     try:
-        {"session": session, "missing-table": missing_table,
-         "fatal-error": fatal_error, "small-terminal": small_terminal}[scenario](d)
+        fn(d)
     finally:
         tmux("kill-session", "-t", SESSION)
         shutil.rmtree(d, ignore_errors=True)
@@ -302,6 +301,14 @@ def main():
         print("%d check(s) failed" % len(FAILURES))
         sys.exit(1)
     print("ok")
+
+
+def main():
+    global QUILVARA, TOOL, SOURCE
+    scenario = sys.argv[1]
+    QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
+    run_in_fresh_directory({"session": session, "missing-table": missing_table,
+                            "fatal-error": fatal_error, "small-terminal": small_terminal}[scenario])
 
 
 if __name__ == "__main__":

@@ -12,9 +12,7 @@ scenarios: colour, mono, beeps
 """
 import os
 import re
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -283,16 +281,8 @@ def beeps(d):
 def main():
     scenario = sys.argv[1]
     e2e.QUILVARA, e2e.TOOL, e2e.SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
-    d = tempfile.mkdtemp(prefix="qv-qa-e2e-")
-    try:
-        {"colour": colour, "mono": mono, "beeps": beeps}[scenario](d)
-    finally:
-        e2e.tmux("kill-session", "-t", e2e.SESSION)
-        shutil.rmtree(d, ignore_errors=True)
-    if e2e.FAILURES:
-        print("%d check(s) failed" % len(e2e.FAILURES))
-        sys.exit(1)
-    print("ok")
+    e2e.run_in_fresh_directory({"colour": colour, "mono": mono, "beeps": beeps}[scenario],
+                               prefix="qv-qa-e2e-")
 
 
 if __name__ == "__main__":
