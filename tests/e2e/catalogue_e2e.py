@@ -307,8 +307,9 @@ def main():
     global QUILVARA, TOOL, SOURCE
     scenario = sys.argv[1]
     QUILVARA, TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
-    run_in_fresh_directory({"session": session, "missing-table": missing_table,
-                            "fatal-error": fatal_error, "small-terminal": small_terminal}[scenario])
+    scenarios = {"session": session, "missing-table": missing_table,
+                 "fatal-error": fatal_error, "small-terminal": small_terminal}
+    run_in_fresh_directory(scenarios[scenario])
 
 
 if __name__ == "__main__":
