@@ -11,10 +11,8 @@ tests/e2e/catalogue_e2e.py.
 usage: memo_e2e.py QUILVARA QUILVARA_TOOL SOURCE_DIR
 """
 import os
-import shutil
 import struct
 import sys
-import tempfile
 import time
 
 SOURCE = os.path.abspath(sys.argv[3])
@@ -48,60 +46,55 @@ def open_comments():
     e2e.wait_for(">> MEMO <<")
 
 
-def main():
-    d = tempfile.mkdtemp(prefix="qv-memo-e2e-")
-    try:
-        e2e.make_sample(d)
-        e2e.check(os.path.exists(os.path.join(d, "EDITOR.HLP")), "the help file is shipped")
-        dbf, dbt = os.path.join(d, "PRGLIB.DBF"), os.path.join(d, "PRGLIB.DBT")
-        wasted_before = wasted_blocks(dbt)
-        first = min(e2e.records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
-        status = e2e.start(d)
-        e2e.wait_for("MAIN MENU")
-        e2e.send("T")
-        e2e.wait_for("File: PRGLIB")
-        open_comments()
-        # Top of the text, its first line emptied, then the paragraph.
-        control("C-q", "r", "C-y")
-        e2e.send(WORDS, pause=0.5)
-        e2e.wait_for("keeps every word")
-        control("C-k", "d")
-        e2e.wait_for("MEMO")
-        e2e.send("C-w")
-        time.sleep(0.5)
-        # A second edit of the same memo: its first copy becomes wasted space.
-        open_comments()
-        e2e.wait_for("keeps every word")
-        control("C-q", "c")
-        e2e.send("End", " again")
-        control("C-k", "d")
-        e2e.wait_for("MEMO")
-        e2e.send("C-w")
-        time.sleep(0.5)
-        e2e.send("Escape")
-        e2e.wait_for("MAIN MENU")
-        e2e.send("Q")
-        e2e.check(e2e.exit_status(status) == 0, "a normal end")
-        e2e.tmux("kill-session", "-t", e2e.SESSION)
+def edit_comments_twice(d):
+    e2e.make_sample(d)
+    e2e.check(os.path.exists(os.path.join(d, "EDITOR.HLP")), "the help file is shipped")
+    dbf, dbt = os.path.join(d, "PRGLIB.DBF"), os.path.join(d, "PRGLIB.DBT")
+    wasted_before = wasted_blocks(dbt)
+    first = min(e2e.records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
+    status = e2e.start(d)
+    e2e.wait_for("MAIN MENU")
+    e2e.send("T")
+    e2e.wait_for("File: PRGLIB")
+    open_comments()
+    # Top of the text, its first line emptied, then the paragraph.
+    control("C-q", "r", "C-y")
+    e2e.send(WORDS, pause=0.5)
+    e2e.wait_for("keeps every word")
+    control("C-k", "d")
+    e2e.wait_for("MEMO")
+    e2e.send("C-w")
+    time.sleep(0.5)
+    # A second edit of the same memo: its first copy becomes wasted space.
+    open_comments()
+    e2e.wait_for("keeps every word")
+    control("C-q", "c")
+    e2e.send("End", " again")
+    control("C-k", "d")
+    e2e.wait_for("MEMO")
+    e2e.send("C-w")
+    time.sleep(0.5)
+    e2e.send("Escape")
+    e2e.wait_for("MAIN MENU")
+    e2e.send("Q")
+    e2e.check(e2e.exit_status(status) == 0, "a normal end")
+    e2e.tmux("kill-session", "-t", e2e.SESSION)
 
-        again = [r for r in e2e.records(dbf)
-                 if r["TITLE"] == first["TITLE"] and r["VERSION"] == first["VERSION"]]
-        e2e.check(len(again) == 1, "the title is still there")
-        if again:
-            lines = [l for l in (again[0]["COMMENTS"] or "").replace("\r", "").split("\n") if l]
-            e2e.check(" ".join(l.strip() for l in lines) == WORDS + " again",
-                      "dbfread reads the typed paragraph: %r" % lines)
-            e2e.check(len(lines) >= 2 and all(len(l) < 70 for l in lines),
-                      "the paragraph was wrapped before column 70: %r" % lines)
-        e2e.check(wasted_blocks(dbt) > wasted_before, "the old copy counts as wasted space")
-        e2e.tool_check(d)
-    finally:
-        e2e.tmux("kill-session", "-t", e2e.SESSION)
-        shutil.rmtree(d, ignore_errors=True)
-    if e2e.FAILURES:
-        print("%d check(s) failed" % len(e2e.FAILURES))
-        sys.exit(1)
-    print("ok")
+    again = [r for r in e2e.records(dbf)
+             if r["TITLE"] == first["TITLE"] and r["VERSION"] == first["VERSION"]]
+    e2e.check(len(again) == 1, "the title is still there")
+    if again:
+        lines = [l for l in (again[0]["COMMENTS"] or "").replace("\r", "").split("\n") if l]
+        e2e.check(" ".join(l.strip() for l in lines) == WORDS + " again",
+                  "dbfread reads the typed paragraph: %r" % lines)
+        e2e.check(len(lines) >= 2 and all(len(l) < 70 for l in lines),
+                  "the paragraph was wrapped before column 70: %r" % lines)
+    e2e.check(wasted_blocks(dbt) > wasted_before, "the old copy counts as wasted space")
+    e2e.tool_check(d)
+
+
+def main():
+    e2e.run_in_fresh_directory(edit_comments_twice, prefix="qv-memo-e2e-")
 
 
 if __name__ == "__main__":
