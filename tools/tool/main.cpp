@@ -345,6 +345,23 @@ bool StoreValue(uint8_t f, const FieldDescriptor& d, const std::string& utf8, ui
   }
 }
 
+// A memo text of a CSV value cut into its lines (LF or CR LF); false when a line is
+// longer than a memo line can be.
+bool MemoLines(const std::string& memo, std::vector<std::string>& lines) {
+  lines.clear();
+  size_t start = 0;
+  while (start <= memo.size() && !memo.empty()) {
+    size_t nl = memo.find('\n', start);
+    std::string line = memo.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMemoLineMax) return false;
+    lines.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return true;
+}
+
 int Import(const std::string& name, const std::string& csv_name) {
   std::string text;
   if (!ReadWholeFile(csv_name, text)) return Problem(csv_name + ": cannot read");
@@ -364,7 +381,7 @@ int Import(const std::string& name, const std::string& csv_name) {
   // Check every row first: a bad file appends nothing.
   struct Row {
     std::vector<uint8_t> buffer;
-    std::vector<std::pair<uint8_t, std::string>> memos;
+    std::vector<std::pair<uint8_t, std::vector<std::string>>> memos;  // lines of each memo
   };
   std::vector<Row> ready;
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -386,7 +403,10 @@ int Import(const std::string& name, const std::string& csv_name) {
         std::string cp;
         if (!Utf8ToCp437(row[c], cp))
           return Problem(where(c) + ": characters that code page 437 lacks");
-        out.memos.emplace_back(f, cp);
+        std::vector<std::string> lines;
+        if (!MemoLines(cp, lines))
+          return Problem(where(c) + ": a memo line is longer than 255 characters");
+        out.memos.emplace_back(f, std::move(lines));
         continue;
       }
       if (!StoreValue(f, d, row[c], static_cast<uint8_t*>(FieldAddress(f)), error))
@@ -397,21 +417,10 @@ int Import(const std::string& name, const std::string& csv_name) {
   }
   for (Row& row : ready) {
     std::copy(row.buffer.begin(), row.buffer.end(), a->buffer);
-    for (auto& [f, memo] : row.memos) {
+    for (auto& [f, lines] : row.memos) {
       MemoBuffer mb;
       mb.max_lines = SIZE_MAX;
-      size_t start = 0;
-      while (start <= memo.size() && !memo.empty()) {
-        size_t nl = memo.find('\n', start);
-        std::string line =
-            memo.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kMemoLineMax)
-          return Problem(name + ": a memo line is longer than 255 characters");
-        mb.lines.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-      }
+      mb.lines = std::move(lines);
       int32_t block = mb.lines.empty() ? 0 : WriteMemo(mb);
       if (ErrorCode() != 0) return Problem(name + ": " + Engine());
       std::memcpy(FieldAddress(f), &block, sizeof block);

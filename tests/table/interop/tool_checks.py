@@ -49,6 +49,7 @@ bad_rows = [
     ("TITLE,QTY\n\"open quote,1\n", "unterminated"),
     ("TITLE,QTY\nx,1234\n", "too wide"),
     ("TITLE,OK\nx,maybe\n", "logical"),
+    ("TITLE,NOTES\nfine,short\nlong,\"" + "z" * 300 + "\"\n", "memo line is longer"),
 ]
 for i, (csv, words) in enumerate(bad_rows):
     with open("bad%d.csv" % i, "w") as f:
@@ -56,6 +57,9 @@ for i, (csv, words) in enumerate(bad_rows):
     expect_fail(["import", "T", "bad%d.csv" % i], words)
     if ours(tool, "T"):
         fail("a refused CSV appended records")
+    rc, out = run("check", "T")
+    if rc != 0:
+        fail("a refused CSV left the table damaged: " + out)
 
 with open("good.csv", "w", encoding="utf-8") as f:
     f.write('TITLE,QTY,COST,BOUGHT,OK,NOTES\n'

@@ -1,0 +1,210 @@
+// Fuzzes the table tool's parsers with its own sources compiled in: the field layout,
+// CSV reading, the code page conversion and JSON strings, then a whole create and import
+// in a temp dir. The input is a length byte, that many bytes of field layout, and the
+// CSV text.
+// - code page 437 text survives the trip through UTF-8 and back;
+// - parsed CSV written again with CsvField reads back to the same rows;
+// - a JSON string holds no raw control character;
+// - a layout that parses gives fields inside their limits, and a table created from it
+//   opens with those fields;
+// - an import either appends every data row or, when it fails, none, and the table
+//   still passes the tool's check.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The tool is a program: its files are compiled into this one, its entry renamed.
+#define main quilvara_tool_main
+#include "tools/tool/main.cpp"
+#undef main
+#include "platform/dos_dir.h"
+#include "platform/exit.h"
+// Both files have a helper of this name in their unnamed namespaces.
+#define Trim TableCreateTrim
+#include "tools/tool/table_create.cpp"
+#undef Trim
+#include "tools/tool/text_codec.cpp"
+
+namespace {
+
+#define Rule(ok) ((ok) ? (void)0 : Fail(__LINE__))
+[[noreturn]] void Fail(int line) {
+  std::fprintf(stderr, "tool_import_fuzz: rule at line %d broken\n", line);
+  std::abort();
+}
+
+const std::string kDir = "/tmp/qv-tool-import-fuzz";
+const std::string kTable = kDir + "/FUZZ.DBF";
+const std::string kMemo = kDir + "/FUZZ.DBT";
+const std::string kCsv = kDir + "/FUZZ.CSV";
+
+// The tool reports on stdout and stderr; the fuzzer keeps both for its own reports.
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    out_ = dup(1);
+    err_ = dup(2);
+    FILE* null = std::fopen("/dev/null", "w");
+    if (null) {
+      dup2(fileno(null), 1);
+      dup2(fileno(null), 2);
+      std::fclose(null);
+    }
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(out_, 1);
+    dup2(err_, 2);
+    close(out_);
+    close(err_);
+  }
+
+ private:
+  int out_, err_;
+};
+
+void CheckCodec(const std::string& bytes) {
+  std::string back;
+  Rule(qv::tool::Utf8ToCp437(qv::tool::Cp437ToUtf8(bytes), back) && back == bytes);
+  std::string ignored;
+  qv::tool::Utf8ToCp437(bytes, ignored);
+  const std::string json = qv::tool::JsonString(bytes);
+  Rule(json.size() >= 2 && json.front() == '"' && json.back() == '"');
+  for (unsigned char c : json) Rule(c >= 0x20);
+}
+
+void CheckCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows, again;
+  std::string error;
+  if (!qv::tool::ParseCsv(text, rows, error)) {
+    Rule(!error.empty());
+    return;
+  }
+  std::string written;
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) written += (i ? "," : "") + qv::tool::CsvField(row[i]);
+    written += "\n";
+  }
+  Rule(qv::tool::ParseCsv(written, again, error) && again == rows);
+}
+
+bool WriteFile(const std::string& name, const std::string& bytes) {
+  qv::dos::Handle h = qv::dos::kNoHandle;
+  if (qv::dos::Create(name, h) != 0) return false;
+  uint32_t written = 0;
+  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
+  qv::dos::Close(h);
+  return written == bytes.size();
+}
+
+// Data rows an import appends: every row after the header but blank lines.
+int32_t DataRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::string error;
+  if (!qv::tool::ParseCsv(csv, rows, error)) return -1;
+  int32_t n = 0;
+  for (size_t r = 1; r < rows.size(); ++r)
+    if (!(rows[r].size() == 1 && rows[r][0].empty())) ++n;
+  return n;
+}
+
+void CheckTable(const std::string& spec, const std::vector<qv::FieldDescriptor>& fields,
+                const std::string& csv) {
+  qv::dos::Delete(kTable);
+  qv::dos::Delete(kMemo);
+  int created = 0, imported = 0, checked = 0;
+  {
+    Quiet quiet;
+    created = qv::tool::Create(kTable, spec);
+  }
+  Rule(created == qv::tool::kOk);
+  qv::USE(kTable);
+  Rule(qv::ErrorCode() == 0 && qv::FieldCount() == fields.size() && qv::RecCount() == 0);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto n = static_cast<uint8_t>(i + 1);
+    Rule(qv::Field(n) == fields[i].name && qv::FieldType(n) == fields[i].type);
+  }
+  qv::USE("");
+  if (!WriteFile(kCsv, csv)) return;
+  {
+    Quiet quiet;
+    imported = qv::tool::Import(kTable, kCsv);
+    qv::CloseDatabases();
+    qv::ClearError();
+    checked = qv::tool::Check(kTable);
+    qv::CloseDatabases();
+    qv::ClearError();
+  }
+  Rule(checked == qv::tool::kOk);
+  qv::USE(kTable);
+  Rule(qv::ErrorCode() == 0);
+  Rule(qv::RecCount() == (imported == qv::tool::kOk ? DataRows(csv) : 0));
+  qv::USE("");
+  qv::ClearError();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    qv::UseThrowingTerminator();
+    qv::InitTableKit();
+    qv::InitMemo();
+    qv::CenturyOn();
+    qv::FatalErrorsOff();
+    qv::dos::MakeDirectory(kDir);
+    return true;
+  }();
+  (void)ready;
+  if (size < 1 || size > 4096) return 0;
+  const size_t spec_len = std::min<size_t>(data[0], size - 1);
+  const std::string spec(reinterpret_cast<const char*>(data) + 1, spec_len);
+  const std::string csv(reinterpret_cast<const char*>(data) + 1 + spec_len, size - 1 - spec_len);
+  CheckCodec(csv);
+  CheckCsv(csv);
+
+  std::vector<qv::FieldDescriptor> fields;
+  std::string error;
+  if (!qv::tool::ParseFieldSpec(spec, fields, error)) {
+    Rule(!error.empty());
+    return 0;
+  }
+  Rule(!fields.empty() && fields.size() <= static_cast<size_t>(qv::kMaxFields));
+  int offset = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
+    Rule(!f.name.empty() && f.name.size() <= 10 && f.offset == offset);
+    for (size_t k = 0; k < i; ++k) Rule(fields[k].name != f.name);
+    switch (f.type) {
+      case 'C':
+        Rule(f.length >= 1 && f.length <= 254 && f.decimals == 0);
+        break;
+      case 'N':
+      case 'F':
+        Rule(f.length >= 1 && f.length <= 20 && (f.decimals == 0 || f.decimals <= f.length - 2));
+        break;
+      case 'D':
+        Rule(f.length == 8);
+        break;
+      case 'L':
+        Rule(f.length == 1);
+        break;
+      case 'M':
+        Rule(f.length == 10);
+        break;
+      default:
+        Rule(false);
+    }
+    offset += f.length;
+  }
+  CheckTable(spec, fields, csv);
+  return 0;
+}
