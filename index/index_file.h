@@ -48,7 +48,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "table/index_hooks.h"
@@ -98,13 +98,30 @@ int CompareKeys(std::string_view a, std::string_view b);
 // Depth of a node reached some other way than down from the root.
 constexpr int kUnknownDepth = 0;
 
-// Copies of nodes near the root of one index (node_cache.h).
-struct NodeCache {
+// Copies of nodes near the root of one index (node_cache.h): an open-addressing table
+// by node number, twice the size of the most it may hold, with its limits fixed when it
+// is created.
+class NodeCache {
+ public:
   struct Entry {
-    IndexNode node;
+    IndexNode node;             // NodeNo 0: a free place
     int depth = kUnknownDepth;  // as last seen from the root (root 1)
   };
-  std::unordered_map<int32_t, Entry> entries;  // by node number
+  NodeCache(int entries, int depth);
+  Entry* Find(int32_t n);
+  // Keeps a copy of a node not yet held, seen at `depth`; when full it takes the place
+  // of the deepest node held, if that one lies deeper. False when it is not kept.
+  bool Keep(const IndexNode& node, int depth);
+  int Size() const { return size_; }
+
+ private:
+  size_t Home(int32_t n) const { return (static_cast<uint32_t>(n) * 2654435769u) & mask_; }
+  void Erase(size_t at);
+
+  std::vector<Entry> table_;
+  size_t mask_;
+  int size_ = 0;
+  int entries_, depth_;
 };
 
 // The node records read in one piece from node `first` on: a descent that turns left

@@ -9,24 +9,55 @@ void Corrupted(const IndexFile& f) {
   Fail(222, "Corrupted index file: " + f.name);
 }
 
-namespace {
-
-// Keeps a node seen at a known depth near the root; when the cache is full it takes
-// the place of the deepest node kept, if that one lies deeper.
-void Keep(NodeCache& cache, const IndexNode& node, int depth) {
-  const IndexState& s = State();
-  if (depth == kUnknownDepth || depth > s.cache_depth) return;
-  if (static_cast<int>(cache.entries.size()) >= s.cache_entries) {
-    auto deepest = cache.entries.end();
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
-      if (deepest == cache.entries.end() || it->second.depth > deepest->second.depth) deepest = it;
-    if (deepest == cache.entries.end() || deepest->second.depth <= depth) return;
-    cache.entries.erase(deepest);
-  }
-  cache.entries[node.node_no] = NodeCache::Entry{node, depth};
+NodeCache::NodeCache(int entries, int depth) : entries_(entries), depth_(depth) {
+  size_t places = 4;
+  while (places < 2 * static_cast<size_t>(entries)) places *= 2;
+  table_.resize(places);
+  mask_ = places - 1;
 }
 
-}  // namespace
+NodeCache::Entry* NodeCache::Find(int32_t n) {
+  for (size_t at = Home(n);; at = (at + 1) & mask_) {
+    Entry& e = table_[at];
+    if (e.node.node_no == n) return &e;
+    if (e.node.node_no == 0) return nullptr;
+  }
+}
+
+bool NodeCache::Keep(const IndexNode& node, int depth) {
+  if (depth == kUnknownDepth || depth > depth_ || node.node_no < 1) return false;
+  if (size_ >= entries_) {
+    size_t deepest = table_.size();
+    for (size_t at = 0; at < table_.size(); ++at)
+      if (table_[at].node.node_no != 0 &&
+          (deepest == table_.size() || table_[at].depth > table_[deepest].depth))
+        deepest = at;
+    if (deepest == table_.size() || table_[deepest].depth <= depth) return false;
+    Erase(deepest);
+  }
+  size_t at = Home(node.node_no);
+  while (table_[at].node.node_no != 0) at = (at + 1) & mask_;
+  table_[at] = Entry{node, depth};
+  ++size_;
+  return true;
+}
+
+void NodeCache::Erase(size_t at) {
+  // Linear probing: later entries of the same run move back so that every entry stays
+  // reachable from its home place without marks for removed ones.
+  table_[at].node.node_no = 0;
+  --size_;
+  for (size_t next = (at + 1) & mask_; table_[next].node.node_no != 0; next = (next + 1) & mask_) {
+    const size_t home = Home(table_[next].node.node_no);
+    // The entry may fill the hole when its home lies cyclically outside (at, next].
+    const bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
+    if (movable) {
+      table_[at] = table_[next];
+      table_[next].node.node_no = 0;
+      at = next;
+    }
+  }
+}
 
 void SetNodeCacheLimits(int entries, int depth) {
   State().cache_entries = entries > 0 ? entries : kCacheEntries;
@@ -46,14 +77,13 @@ void LoadNode(int slot, int32_t n, int depth) {
                   std::to_string(slot) + " " + f.name);
   f.current = &f.buffer;
   if (f.cache) {
-    auto it = f.cache->entries.find(n);
-    if (it != f.cache->entries.end()) {
-      f.buffer = it->second.node;
+    if (const NodeCache::Entry* e = f.cache->Find(n)) {
+      f.buffer = e->node;
       return;
     }
   }
   ReadNode(f.buffer, n, f);
-  if (f.cache) Keep(*f.cache, f.buffer, depth);
+  if (f.cache) f.cache->Keep(f.buffer, depth);
 }
 
 void LoadChild(int slot, int32_t child, int32_t parent, int depth) {
@@ -89,12 +119,11 @@ void PutNode(int slot, const IndexNode& node, int depth) {
   IndexFile& f = SlotRef(slot);
   WriteNode(node, node.node_no, f);
   if (f.cache) {
-    auto it = f.cache->entries.find(node.node_no);
-    if (it != f.cache->entries.end()) {
-      it->second.node = node;
-      if (depth != kUnknownDepth) it->second.depth = depth;
+    if (NodeCache::Entry* e = f.cache->Find(node.node_no)) {
+      e->node = node;
+      if (depth != kUnknownDepth) e->depth = depth;
     } else {
-      Keep(*f.cache, node, depth);
+      f.cache->Keep(node, depth);
     }
   }
   if (f.current && f.current != &node && f.current->node_no == node.node_no) *f.current = node;
@@ -112,7 +141,7 @@ void DetachCurrentNodes(AreaIndexes& a) {
 
 void CreateCache(IndexFile& f) {
   if (f.cache) Fail(254, "Internal error: Cache already allocated  (L1275).");
-  f.cache = std::make_unique<NodeCache>();
+  f.cache = std::make_unique<NodeCache>(State().cache_entries, State().cache_depth);
 }
 
 IndexNode& EndNode() {
