@@ -1,10 +1,12 @@
 #include "tests/support/app_test.h"
 
+#include "app/record_screen.h"
 #include "app/startup.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/kit_reset.h"
 #include "table/country.h"
+#include "table/work_areas.h"
 
 namespace qv::test {
 
@@ -25,6 +27,22 @@ void CatalogueTest::Restart() {
 
 std::string CatalogueTest::PadTo(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string CatalogueTest::RTrimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void StartedCatalogueTest::SetUp() {
+  CatalogueTest::SetUp();
+  WriteStandardCatalogue();
+  Start();
+}
+
+void StartedCatalogueTest::Run(uint8_t area) {
+  Select(area);
+  RecordScreen();
 }
 
 void CatalogueTest::WriteStandardCatalogue() {

@@ -15,23 +15,10 @@ namespace {
 
 constexpr uint8_t kCtrlW = 23, kCtrlY = 25;
 
-class EntryFormTest : public CatalogueTest {
+class EntryFormTest : public StartedCatalogueTest {
  protected:
-  void SetUp() override {
-    CatalogueTest::SetUp();
-    WriteStandardCatalogue();
-    Start();
-  }
-  static void Run(uint8_t area) {
-    Select(area);
-    RecordScreen();
-  }
   static void Downs(int n) {
     for (int i = 0; i < n; ++i) Ext(kScanDown);
-  }
-  static std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
   }
   // The records of a table as the file holds them, read without the engine.
   static std::vector<std::vector<std::string>> Rows(const char* file) {
@@ -122,7 +109,7 @@ TEST_F(EntryFormTest, EmptyCategoryAndCompanyFieldsNeedNoLookUp) {
   Select(kTitleArea);
   GoTop();
   EXPECT_EQ(Catalogue().title.code.Str(), "  ");
-  EXPECT_EQ(Trim(Catalogue().title.vendor.Str()), "");
+  EXPECT_EQ(RTrimmed(Catalogue().title.vendor.Str()), "");
 }
 
 TEST_F(EntryFormTest, VendorTypedInLowerCaseIsFound) {
@@ -140,7 +127,7 @@ TEST_F(EntryFormTest, VendorTypedInLowerCaseIsFound) {
   Run(kTitleArea);
   auto rows = Rows("PRGLIB.DBF");
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(Trim(rows[4][14]), "bright meadow systems");  // Abacus Books, record 5
+  EXPECT_EQ(RTrimmed(rows[4][14]), "bright meadow systems");  // Abacus Books, record 5
 }
 
 TEST_F(EntryFormTest, ImpossibleDateIsRefusedAndAValidOneStored) {
@@ -254,10 +241,10 @@ TEST_F(EntryFormTest, AddTitleWithNewCategoryFromTheList) {
   auto categories = Rows("CATEGORY.DBF");
   ASSERT_EQ(categories.size(), 5u);
   EXPECT_EQ(categories[4][1], "NW");
-  EXPECT_EQ(Trim(categories[4][2]), "Newcomers");
+  EXPECT_EQ(RTrimmed(categories[4][2]), "Newcomers");
   auto titles = Rows("PRGLIB.DBF");
   ASSERT_EQ(titles.size(), 6u);
-  EXPECT_EQ(Trim(titles[5][1]), "Zephyr Draw");
+  EXPECT_EQ(RTrimmed(titles[5][1]), "Zephyr Draw");
   EXPECT_EQ(titles[5][4], "NW");
 }
 
@@ -349,8 +336,8 @@ TEST_F(EntryFormTest, EditChangesTheCurrentRecordOnly) {
   Run(kTitleArea);
   auto rows = Rows("PRGLIB.DBF");
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(Trim(rows[4][1]), "Abacus Books Deluxe");
-  EXPECT_EQ(Trim(rows[0][1]), "Quillpoint Writer");
+  EXPECT_EQ(RTrimmed(rows[4][1]), "Abacus Books Deluxe");
+  EXPECT_EQ(RTrimmed(rows[0][1]), "Quillpoint Writer");
 }
 
 TEST_F(EntryFormTest, EditOnAnEmptyTableActsAsAdd) {
@@ -366,7 +353,7 @@ TEST_F(EntryFormTest, EditOnAnEmptyTableActsAsAdd) {
   auto rows = Rows("CATEGORY.DBF");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1], "GM");
-  EXPECT_EQ(Trim(rows[0][2]), "Games");
+  EXPECT_EQ(RTrimmed(rows[0][2]), "Games");
 }
 
 }  // namespace

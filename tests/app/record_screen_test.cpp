@@ -15,23 +15,9 @@
 namespace qv::test {
 namespace {
 
-class RecordScreenTest : public CatalogueTest {
+class RecordScreenTest : public StartedCatalogueTest {
  protected:
-  void SetUp() override {
-    CatalogueTest::SetUp();
-    WriteStandardCatalogue();
-    Start();
-  }
-  // Runs the record screen of a table on the scripted keys (the script must end it).
-  static void Run(uint8_t area) {
-    Select(area);
-    RecordScreen();
-  }
   static std::string Title() { return RTrimmed(Catalogue().title.title.Str()); }
-  static std::string RTrimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
 };
 
 const std::string kBar =

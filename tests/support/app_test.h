@@ -50,6 +50,17 @@ class CatalogueTest : public PlatformTest {
   static bool ScreenHas(const std::string& text);
   // The text blank-padded on the right to `width`.
   static std::string PadTo(const std::string& text, size_t width);
+  // The text without its trailing blanks.
+  static std::string RTrimmed(std::string text);
+};
+
+// The standard catalogue written and started, for tests that run a table's record
+// screen on scripted keys.
+class StartedCatalogueTest : public CatalogueTest {
+ protected:
+  void SetUp() override;
+  // Runs the record screen of a table on the scripted keys (the script must end it).
+  static void Run(uint8_t area);
 };
 
 }  // namespace qv::test
