@@ -64,13 +64,16 @@ void SetNodeCacheLimits(int entries, int depth) {
   State().cache_depth = depth > 0 ? depth : kCacheDepth;
 }
 
-void LoadNode(int slot, int32_t n, int depth) {
+namespace {
+
+// LoadNode, giving the slot's index back.
+IndexFile& Load(int slot, int32_t n, int depth) {
   IndexFile& f = SlotRef(slot);
   if (n == -1) {
     AreaIndexes& a = Here();
     if (!a.end_node) Fail(254, "Internal error: no end node.");
     f.current = a.end_node.get();
-    return;
+    return f;
   }
   if (n == 0)
     Fail(254, "Invalid Node Number (0) in DBF Area " + std::to_string(HereNumber()) + ", Order " +
@@ -79,22 +82,27 @@ void LoadNode(int slot, int32_t n, int depth) {
   if (f.cache) {
     if (const NodeCache::Entry* e = f.cache->Find(n)) {
       f.buffer = e->node;
-      return;
+      return f;
     }
   }
   ReadNode(f.buffer, n, f);
   if (f.cache) f.cache->Keep(f.buffer, depth);
+  return f;
+}
+
+}  // namespace
+
+void LoadNode(int slot, int32_t n, int depth) {
+  Load(slot, n, depth);
 }
 
 void LoadChild(int slot, int32_t child, int32_t parent, int depth) {
-  LoadNode(slot, child, depth);
-  IndexFile& f = SlotRef(slot);
+  IndexFile& f = Load(slot, child, depth);
   if (f.current->parent != parent) Corrupted(f);
 }
 
 void LoadParent(int slot, int32_t parent, int32_t child) {
-  LoadNode(slot, parent);
-  IndexFile& f = SlotRef(slot);
+  IndexFile& f = Load(slot, parent, kUnknownDepth);
   if (f.current->left != child && f.current->right != child) Corrupted(f);
 }
 
