@@ -9,7 +9,7 @@ dBASE reader (dbfread) and checked with quilvara-tool.
 usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 scenarios: session, missing-table, fatal-error, small-terminal
 
-The helpers (check, tmux, screen, wait_for, send, start, exit_status,
+The helpers (check, tmux, screen, wait_for, send, start, exit_status, edit_title_comments,
 run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
 QUILVARA (the program start() runs) first.
 """
@@ -105,6 +105,17 @@ def tool_check(directory):
 def records(path):
     import dbfread
     return list(dbfread.DBF(path, char_decode_errors="replace", load=True))
+
+
+def edit_title_comments():
+    """On the titles' record screen: starts editing the title shown, steps down to the
+    comments, the form's last field, and presses Ctrl-Home there."""
+    send("E")
+    wait_for("Enter the TITLE of the software program")
+    for _ in range(17):
+        send("Down", pause=0.05)
+    wait_for("Press Ctrl-Home to edit comments")
+    send("C-Home")
 
 
 INDEXES = ["CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND", "DISKID.IND",
@@ -263,12 +274,7 @@ def fatal_error(d):
     wait_for("MAIN MENU")
     send("T")
     wait_for("File: PRGLIB")
-    send("E")
-    wait_for("Enter the TITLE of the software program")
-    for _ in range(17):
-        send("Down", pause=0.05)
-    wait_for("Press Ctrl-Home to edit comments")
-    send("C-Home")
+    edit_title_comments()
     code = exit_status(status)
     check(code == 255, "a fatal error (1003) ends with status 255, got %r" % code)
     wait_for("Program halted.")

@@ -37,12 +37,7 @@ def wasted_blocks(path):
 
 
 def open_comments():
-    e2e.send("E")
-    e2e.wait_for("Enter the TITLE of the software program")
-    for _ in range(17):
-        e2e.send("Down", pause=0.05)
-    e2e.wait_for("Press Ctrl-Home to edit comments")
-    e2e.send("C-Home")
+    e2e.edit_title_comments()
     e2e.wait_for(">> MEMO <<")
 
 
