@@ -1,11 +1,10 @@
 // The fixture of the index engine's tests: the table fixture plus InitIndex, and small
-// helpers to write a table file byte by byte, to make key makers that read a character
-// field of the record buffer, and to read an index file's records independently of
-// the engine's own decoder.
+// helpers to write a table of character fields byte by byte, to make key makers that read a
+// character field of the record buffer, and to read an index file's records independently of the
+// engine's own decoder.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "table/fields.h"
 #include "table/index_hooks.h"
 #include "table/work_areas.h"
+#include "tests/support/dbf_maker.h"
 #include "tests/support/table_test.h"
 
 namespace qv::test {
@@ -35,41 +35,25 @@ inline void PutLE(std::string& out, uint32_t v, int bytes) {
 }
 
 // A table of character fields; rows[i][f] is the text of field f of record i + 1 (cut or
-// padded to the width); names in `deleted` (1-based) are marked deleted.
+// padded to the width); names in `deleted` (1-based) are marked deleted. The bytes come
+// from the shared table builder (tests/support/dbf_maker.h).
 inline void WriteTable(const std::string& path, const std::vector<TextField>& fields,
                        const std::vector<std::vector<std::string>>& rows,
                        const std::vector<int>& deleted = {}) {
-  int record_length = 1;
-  for (const auto& f : fields) record_length += f.width;
-  std::string b;
-  b.push_back(0x03);
-  b.push_back(95);
-  b.push_back(12);
-  b.push_back(31);
-  PutLE(b, static_cast<uint32_t>(rows.size()), 4);
-  PutLE(b, 32 + 32 * static_cast<uint32_t>(fields.size()) + 1, 2);
-  PutLE(b, record_length, 2);
-  b.append(20, '\0');
-  for (const auto& f : fields) {
-    std::string d(32, '\0');
-    std::memcpy(d.data(), f.name.data(), f.name.size());
-    d[11] = 'C';
-    d[16] = static_cast<char>(f.width);
-    b += d;
-  }
-  b.push_back(0x0D);
+  DbfSpec spec;
+  for (const auto& f : fields) spec.fields.push_back({f.name, 'C', f.width});
   for (size_t r = 0; r < rows.size(); ++r) {
     bool del = false;
     for (int d : deleted) del = del || d == static_cast<int>(r + 1);
-    b.push_back(del ? '*' : ' ');
+    std::string record(1, del ? '*' : ' ');
     for (size_t f = 0; f < fields.size(); ++f) {
       std::string v = f < rows[r].size() ? rows[r][f] : "";
       v.resize(fields[f].width, ' ');
-      b += v;
+      record += v;
     }
+    spec.records.push_back(record);
   }
-  b.push_back(0x1A);
-  WriteFileBytes(path, b);
+  WriteDbf(path, spec);
 }
 
 // One-field table NAME C(width) with the given texts.
