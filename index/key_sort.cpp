@@ -155,23 +155,25 @@ int KeySort::Compare(const uint8_t* a, const uint8_t* b) const {
   return std::memcmp(a + 4, b + 4, n);
 }
 
-int64_t KeySort::ScanUp(int64_t i, const uint8_t* pivot, int64_t keep) {
+KeySort::Found KeySort::ScanUp(int64_t i, const uint8_t* pivot, int64_t keep) {
   // Entry by entry as the quicksort defines it, but a page is made resident once when
   // the scan enters it rather than for every entry.
   for (;;) {
-    const uint8_t* p = Access(i, keep, -1);
+    uint8_t* p = Access(i, keep, -1);
+    Slot* slot = &slots_[slot_of_page_[i / per_page_]];
     const int64_t last = (i / per_page_ + 1) * per_page_ - 1;
     for (; i <= last; ++i, p += entry_size_)
-      if (Compare(p, pivot) >= 0) return i;
+      if (Compare(p, pivot) >= 0) return {i, p, slot};
   }
 }
 
-int64_t KeySort::ScanDown(int64_t j, const uint8_t* pivot, int64_t keep) {
+KeySort::Found KeySort::ScanDown(int64_t j, const uint8_t* pivot, int64_t keep) {
   for (;;) {
-    const uint8_t* p = Access(j, keep, -1);
+    uint8_t* p = Access(j, keep, -1);
+    Slot* slot = &slots_[slot_of_page_[j / per_page_]];
     const int64_t first = (j / per_page_) * per_page_;
     for (;; --j, p -= entry_size_) {
-      if (Compare(pivot, p) >= 0) return j;
+      if (Compare(pivot, p) >= 0) return {j, p, slot};
       if (j == first) break;
     }
     --j;
@@ -195,17 +197,19 @@ void KeySort::Sort() {
       int64_t i = l, j = rt;
       std::memcpy(pivot.data(), Access((l + rt) >> 1, -1, -1), entry_size_);
       do {
-        i = ScanUp(i, pivot.data(), PageOf(j));
-        j = ScanDown(j, pivot.data(), PageOf(i));
+        // The scan down keeps the page of the scan up resident, so both places stay
+        // valid for the exchange.
+        const Found up = ScanUp(i, pivot.data(), PageOf(j));
+        i = up.s;
+        const Found down = ScanDown(j, pivot.data(), PageOf(i));
+        j = down.s;
         if (i <= j) {
           if (i != j) {
-            uint8_t* a = Access(i, PageOf(j), -1);
-            uint8_t* b = Access(j, PageOf(i), -1);
-            std::memcpy(swap.data(), a, entry_size_);
-            std::memcpy(a, b, entry_size_);
-            std::memcpy(b, swap.data(), entry_size_);
-            slots_[slot_of_page_[PageOf(i)]].changed = true;
-            slots_[slot_of_page_[PageOf(j)]].changed = true;
+            std::memcpy(swap.data(), up.at, entry_size_);
+            std::memcpy(up.at, down.at, entry_size_);
+            std::memcpy(down.at, swap.data(), entry_size_);
+            up.slot->changed = true;
+            down.slot->changed = true;
           }
           ++i;
           --j;

@@ -72,8 +72,13 @@ class KeySort {
   int Compare(const uint8_t* a, const uint8_t* b) const;
   // The quicksort's two scans: the first entry from i up not below the pivot, the first
   // from j down not above it (keeping the other scan's page resident).
-  int64_t ScanUp(int64_t i, const uint8_t* pivot, int64_t keep);
-  int64_t ScanDown(int64_t j, const uint8_t* pivot, int64_t keep);
+  struct Found {
+    int64_t s;    // the entry's number
+    uint8_t* at;  // where it lies; valid while its page stays resident
+    Slot* slot;   // the slot holding it
+  };
+  Found ScanUp(int64_t i, const uint8_t* pivot, int64_t keep);
+  Found ScanDown(int64_t j, const uint8_t* pivot, int64_t keep);
 
   int key_length_;
   std::string index_name_;
