@@ -8,7 +8,7 @@ description row, a message box, the Find prompt, the titles form's look-up with 
 not the current one. The tmux helpers are those of tests/e2e/catalogue_e2e.py.
 
 usage: qa_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
-scenarios: colour, mono, beeps
+scenarios: colour, mono, beeps, dialogs
 """
 import os
 import re
@@ -240,6 +240,44 @@ def mono(d):
     quit_program(status)
 
 
+def dialogs(d):
+    """The data files menu's dialogs. Reindex and the comments pack wait for no key, so
+    their boxes must be sent to the terminal by the boxes themselves: the terminal's
+    output is logged (pipe-pane) and searched for them."""
+    status = run(d)
+    log = os.path.join(d, "terminal.log")
+    e2e.tmux("pipe-pane", "-t", e2e.SESSION + ":0", "-o", "cat >> " + log)
+    e2e.send("D")
+    e2e.wait_for("DATA FILES")
+    e2e.send("I")
+    e2e.wait_for("Are You Sure?")
+    g = cells()
+    expect_cells(g, "Are You Sure?", [
+        (32, 9, "\u250c" + "\u2500" * 15 + "\u2510", 7, 5),
+        (33, 10, " Are You Sure? ", 15, 5),
+        (34, 12, " Yes ", 15, 0), (41, 12, " No ", 0, 7),  # the focused button, the other
+        (49, 10, "  ", 8, 0), (49, 11, " \u2588", 8, 0),  # the box's shadow, over the menu's
+        (51, 11, "\u2580\u2580\u2580\u2580 DATA FILES ", 15, 1),
+        (52, 12, "Reindex Titles     ", 14, 4), (61, 13, "a", 14, 1), (55, 15, "k", 14, 1),
+        (1, 25, "Rebuild corrupted indexes", 15, 1),
+    ])
+    e2e.send("Y")
+    e2e.wait_for("Rebuild corrupted indexes")
+    e2e.send("K")
+    e2e.wait_for("% of the comments file is wasted space. Pack comments?")
+    e2e.send("Y")
+    time.sleep(0.5)
+    e2e.send("Q")
+    e2e.wait_for("MAIN MENU")
+    e2e.tmux("pipe-pane", "-t", e2e.SESSION + ":0")
+    with open(log, "rb") as f:
+        out = f.read().decode("utf-8", "replace")
+    e2e.check("\u2219\u2219100%" in out, "the progress box's scale reached the terminal")
+    e2e.check("Packing Comments File..." in out, "the packing notice reached the terminal")
+    e2e.send("Q")
+    e2e.check(e2e.exit_status(status) == 0, "the program ends with status 0")
+
+
 def bell_after(*keys):
     """Sends keys to the program's window while another window is current; true when
     the terminal bell rang meanwhile."""
@@ -282,7 +320,8 @@ def beeps(d):
 def main():
     scenario = sys.argv[1]
     e2e.QUILVARA, e2e.TOOL, e2e.SOURCE = (os.path.abspath(a) for a in sys.argv[2:5])
-    e2e.run_in_fresh_directory({"colour": colour, "mono": mono, "beeps": beeps}[scenario],
+    e2e.run_in_fresh_directory({"colour": colour, "mono": mono, "beeps": beeps,
+                                "dialogs": dialogs}[scenario],
                                prefix="qv-qa-e2e-")
 
 
