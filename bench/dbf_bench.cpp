@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/exit.h"
 #include "table/dbf_file.h"
 #include "table/errors.h"
@@ -26,48 +27,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& fn) {
-  const auto t0 = Clock::now();
-  fn();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using qv::bench::Seconds;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// NAME C30, BORN D8, QTY N5, COST N10.2, OK L1, CODE C9: 64 bytes a record.
+// NAME C30, BORN D8, QTY N5, COST N10.2, OK L1, CODE C9: 64 bytes a record; code page 437.
 std::string Header(uint32_t count) {
-  struct F {
-    const char* name;
-    char type;
-    int len, dec;
-  } fields[] = {{"NAME", 'C', 30, 0}, {"BORN", 'D', 8, 0}, {"QTY", 'N', 5, 0},
-                {"COST", 'N', 10, 2}, {"OK", 'L', 1, 0},   {"CODE", 'C', 9, 0}};
-  const int n = 6, rl = 64, hl = 32 + 32 * n + 1;
-  std::string h(32, '\0');
-  h[0] = 0x03;
-  h[1] = 126;
-  h[2] = 12;
-  h[3] = 20;
-  std::memcpy(&h[4], &count, 4);
-  h[8] = static_cast<char>(hl & 0xFF);
-  h[9] = static_cast<char>(hl >> 8);
-  h[10] = static_cast<char>(rl);
-  h[29] = 0x01;
-  for (const F& f : fields) {
-    std::string d(32, '\0');
-    std::memcpy(&d[0], f.name, std::strlen(f.name));
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.len);
-    d[17] = static_cast<char>(f.dec);
-    h += d;
-  }
-  h += '\x0D';
-  return h;
+  return qv::bench::TableHeader({{"NAME", 'C', 30},
+                                 {"BORN", 'D', 8},
+                                 {"QTY", 'N', 5},
+                                 {"COST", 'N', 10, 2},
+                                 {"OK", 'L', 1},
+                                 {"CODE", 'C', 9}},
+                                count, 0x01);
 }
 
 void WriteTable(const std::string& path, uint32_t count) {

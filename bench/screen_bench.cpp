@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/screen_render.h"
@@ -18,16 +19,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace qv;
-
-term::Frame Capture() {
-  term::Frame f;
-  f.rows = pc::ScreenRows();
-  f.cells.assign(pc::VideoMemory(), pc::VideoMemory() + f.rows * pc::kColumns);
-  pc::GetCursorPos(f.cur_col, f.cur_row);
-  return f;
-}
+using bench::Clock;
+using bench::ScreenFrame;
+using bench::SecondsSince;
 
 // One full redraw: every row rewritten with text that differs from the last frame, in
 // alternating colours, and a box with a shadow and a title over it.
@@ -42,10 +37,6 @@ void Redraw(int frame) {
   DrawBox(10 + frame % 5, 5, 60 + frame % 5, 18, kFrameDouble | kBoxShadow, " Title ");
 }
 
-double Seconds(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main() {
@@ -58,13 +49,13 @@ int main() {
   if (devnull < 0) return 1;
 
   // Kit writes + render + write, frame after frame.
-  term::Frame prev = Capture();
+  term::Frame prev = ScreenFrame();
   std::string all;  // every frame's bytes, for the plain-write comparison
   size_t total = 0, largest = 0;
   auto t0 = Clock::now();
   for (int i = 0; i < frames; ++i) {
     Redraw(i);
-    term::Frame next = Capture();
+    term::Frame next = ScreenFrame();
     std::string bytes = term::Render(prev, next, opt);
     if (write(devnull, bytes.data(), bytes.size()) < 0) return 1;
     total += bytes.size();
@@ -72,7 +63,7 @@ int main() {
     if (i < 200) all += bytes;
     prev = std::move(next);
   }
-  double kit = Seconds(t0);
+  double kit = SecondsSince(t0);
 
   // The same amount of bytes written to /dev/null in frame-sized writes.
   size_t per_frame = total / frames;
@@ -81,18 +72,18 @@ int main() {
     size_t at = (i % 200) * per_frame % (all.size() - per_frame);
     if (write(devnull, all.data() + at, per_frame) < 0) return 1;
   }
-  double plain = Seconds(t0);
+  double plain = SecondsSince(t0);
 
   // Kit writes alone, without rendering.
   t0 = Clock::now();
   for (int i = 0; i < frames; ++i) Redraw(i);
-  double writes_only = Seconds(t0);
+  double writes_only = SecondsSince(t0);
 
   // An unchanged screen: the same frame again, and the same text rewritten.
-  term::Frame same = Capture();
+  term::Frame same = ScreenFrame();
   size_t unchanged = term::Render(same, same, opt).size();
   Redraw(frames - 1);
-  size_t rewritten = term::Render(same, Capture(), opt).size();
+  size_t rewritten = term::Render(same, ScreenFrame(), opt).size();
   close(devnull);
 
   std::printf("screen_bench: full-screen redraw (80x25 WriteAt + shadowed box), %d frames\n",

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "table/errors.h"
 #include "table/fields.h"
 #include "table/navigation.h"
@@ -30,16 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
 constexpr int kRecordLength = 1 + 30 + 20 + 5 + 40;  // NAME C30, CITY C20, QTY N5, NOTE C40
 const char* kWord = "QUOKKA";
 
-double Seconds(const std::function<void()>& fn) {
-  auto t0 = Clock::now();
-  fn();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using qv::bench::Seconds;
 
 // Median of kRuns timings; prepare runs untimed before each.
 double Median(const std::function<void()>& prepare, const std::function<void()>& fn) {
@@ -65,26 +61,9 @@ void Die(const char* what) {
 // A table of n records; every 1000th holds the word once, every 10th is deleted when
 // asked.
 void MakeTable(const std::string& path, int n, bool deleted_tenth) {
-  std::string h(32 + 4 * 32 + 1, '\0');
-  h[0] = 0x03;
-  h[1] = 126;
-  h[2] = 12;
-  h[3] = 20;
-  std::memcpy(&h[4], &n, 4);
-  uint16_t hl = static_cast<uint16_t>(h.size()), rl = kRecordLength;
-  std::memcpy(&h[8], &hl, 2);
-  std::memcpy(&h[10], &rl, 2);
-  const struct {
-    const char* name;
-    char type;
-    int len;
-  } f[] = {{"NAME", 'C', 30}, {"CITY", 'C', 20}, {"QTY", 'N', 5}, {"NOTE", 'C', 40}};
-  for (int i = 0; i < 4; ++i) {
-    std::memcpy(&h[32 + 32 * i], f[i].name, std::strlen(f[i].name));
-    h[32 + 32 * i + 11] = f[i].type;
-    h[32 + 32 * i + 16] = static_cast<char>(f[i].len);
-  }
-  h.back() = 0x0D;
+  const std::string h = qv::bench::TableHeader(
+      {{"NAME", 'C', 30}, {"CITY", 'C', 20}, {"QTY", 'N', 5}, {"NOTE", 'C', 40}},
+      static_cast<uint32_t>(n));
   FILE* out = std::fopen(path.c_str(), "wb");
   std::fwrite(h.data(), 1, h.size(), out);
   char rec[kRecordLength + 1];

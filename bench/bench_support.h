@@ -1,0 +1,88 @@
+// Pieces the benchmark programs share: timing, the header of a table file they generate
+// (each writes its own records in bulk, which is the fast part), and the screen as a
+// frame for the terminal renderer. Header-only, so a benchmark needs nothing but the
+// include; nothing here reports failures (a benchmark checks the files it writes).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/screen_render.h"
+
+namespace qv::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The time one call of fn takes.
+inline double Seconds(const std::function<void()>& fn) {
+  const auto t0 = Clock::now();
+  fn();
+  return SecondsSince(t0);
+}
+
+struct TableField {
+  const char* name;  // up to 10 characters
+  char type;
+  int length;
+  int decimals = 0;
+};
+
+// The header of a table of `records` records with these fields, dated 2026-12-20:
+//   OFFSET  SIZE  MEANING
+//   0       1     version 03h (no memo file)
+//   1       3     date of last update: year - 1900, month, day
+//   4       4     record count, little-endian
+//   8       2     header length 32 + 32 * fields + 1
+//   10      2     record length 1 + field lengths
+//   29      1     language driver
+//   32      32n   a descriptor per field: name (NUL-padded, 11), type at 11, length at
+//                 16, decimals at 17
+//   32+32n  1     0Dh, the end of the descriptors
+// The records and the 1Ah end mark follow; the caller writes them.
+inline std::string TableHeader(const std::vector<TableField>& fields, uint32_t records,
+                               uint8_t language_driver = 0) {
+  int record_length = 1;
+  for (const TableField& f : fields) record_length += f.length;
+  const int header_length = 32 + 32 * static_cast<int>(fields.size()) + 1;
+  std::string h(32, '\0');
+  h[0] = 0x03;
+  h[1] = 126;
+  h[2] = 12;
+  h[3] = 20;
+  for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+  h[8] = static_cast<char>(header_length & 0xFF);
+  h[9] = static_cast<char>(header_length >> 8);
+  h[10] = static_cast<char>(record_length & 0xFF);
+  h[11] = static_cast<char>(record_length >> 8);
+  h[29] = static_cast<char>(language_driver);
+  for (const TableField& f : fields) {
+    std::string d(32, '\0');
+    std::memcpy(d.data(), f.name, std::strlen(f.name));
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    h += d;
+  }
+  h += '\x0D';
+  return h;
+}
+
+// Video memory and the cursor as the terminal renderer takes them.
+inline term::Frame ScreenFrame() {
+  term::Frame f;
+  f.rows = pc::ScreenRows();
+  f.cells.assign(pc::VideoMemory(), pc::VideoMemory() + f.rows * pc::kColumns);
+  pc::GetCursorPos(f.cur_col, f.cur_row);
+  return f;
+}
+
+}  // namespace qv::bench
