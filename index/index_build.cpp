@@ -64,9 +64,13 @@ class TreeWriter {
   };
 
   Block& Get(uint64_t number) {
+    // Consecutive nodes mostly share a block; that one is the youngest already.
+    if (last_ != nullptr && last_number_ == number) return *last_;
     auto it = blocks_.find(number);
     if (it != blocks_.end()) {
       ages_.splice(ages_.end(), ages_, it->second.age);
+      last_ = &it->second;
+      last_number_ = number;
       return it->second;
     }
     if (blocks_.size() >= kMaxBlocks) {
@@ -86,6 +90,8 @@ class TreeWriter {
       if (e != 0) Fail(e, "Error reading index file: " + name_ + kBuildTag);
     }
     b.age = ages_.insert(ages_.end(), number);
+    last_ = &b;
+    last_number_ = number;
     return b;
   }
 
@@ -107,6 +113,8 @@ class TreeWriter {
   std::unordered_map<uint64_t, Block> blocks_;
   std::list<uint64_t> ages_;
   std::vector<uint64_t> written_;
+  Block* last_ = nullptr;  // the block Get gave last (blocks_ keeps it in place)
+  uint64_t last_number_ = 0;
 };
 
 struct TreeBuild {
