@@ -12,9 +12,7 @@ tests/e2e/catalogue_e2e.py.
 usage: view_e2e.py QUILVARA QUILVARA_TOOL SOURCE_DIR
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 SOURCE = os.path.abspath(sys.argv[3])
@@ -32,12 +30,6 @@ def lines():
 def settle(pause=0.4):
     time.sleep(pause)
     return lines()
-
-
-def key(name):
-    """A key by its tmux name (F3, F10 ...), sent as the terminal sends it."""
-    e2e.tmux("send-keys", "-t", e2e.SESSION, name)
-    time.sleep(0.12)
 
 
 def cells(row):
@@ -130,34 +122,29 @@ def view_titles(d):
           "titles: Go Bottom puts the last title on the bottom row %r" % s[21])
     # Typing into a browse that may not change the table does nothing.
     e2e.send("x")
-    key("F3")
+    e2e.press("F3")
     e2e.wait_for("Appending Records not permitted. Press any key...")
     e2e.send("Space")
     e2e.send("Escape")
     e2e.wait_for("Next Previous Top Bottom")
 
 
+def view_each_table(d):
+    e2e.make_sample(d)
+    status = e2e.start(d)
+    e2e.wait_for("MAIN MENU")
+    view_categories(d)
+    view_publishers(d)
+    view_titles(d)
+    e2e.send("Escape")
+    e2e.wait_for("MAIN MENU")
+    e2e.send("Q")
+    check(e2e.exit_status(status) == 0, "the program ends with status 0")
+    e2e.tool_check(d)
+
+
 def main():
-    d = tempfile.mkdtemp(prefix="qv-view-")
-    try:
-        e2e.make_sample(d)
-        status = e2e.start(d)
-        e2e.wait_for("MAIN MENU")
-        view_categories(d)
-        view_publishers(d)
-        view_titles(d)
-        e2e.send("Escape")
-        e2e.wait_for("MAIN MENU")
-        e2e.send("Q")
-        check(e2e.exit_status(status) == 0, "the program ends with status 0")
-        e2e.tool_check(d)
-    finally:
-        e2e.tmux("kill-session", "-t", e2e.SESSION)
-        shutil.rmtree(d, ignore_errors=True)
-    if e2e.FAILURES:
-        print("%d check(s) failed" % len(e2e.FAILURES))
-        sys.exit(1)
-    print("ok")
+    e2e.run_in_fresh_directory(view_each_table, prefix="qv-view-")
 
 
 if __name__ == "__main__":

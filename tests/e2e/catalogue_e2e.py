@@ -9,8 +9,8 @@ dBASE reader (dbfread) and checked with quilvara-tool.
 usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 scenarios: session, missing-table, fatal-error, small-terminal
 
-The helpers (check, tmux, screen, wait_for, send, start, exit_status, edit_title_comments,
-run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
+The helpers (check, tmux, screen, wait_for, send, press, start, exit_status,
+edit_title_comments, run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
 QUILVARA (the program start() runs) first.
 """
 import os
@@ -62,6 +62,14 @@ def send(*keys, pause=0.12):
             tmux("send-keys", "-t", SESSION, "-l", k)
         else:
             tmux("send-keys", "-t", SESSION, k)
+        time.sleep(pause)
+
+
+def press(*names, pause=0.12):
+    """Keys by their tmux names (C-q, F3 ...), as the terminal sends them, each followed
+    by a pause; unlike send(), a name is never typed as text."""
+    for n in names:
+        tmux("send-keys", "-t", SESSION, n)
         time.sleep(pause)
 
 

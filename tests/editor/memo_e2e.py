@@ -24,13 +24,6 @@ WORDS = ("the memo editor wraps this sentence at the right margin while it is ty
          "and keeps every word")
 
 
-def control(*names):
-    """Keys by their tmux names (C-q, C-k ...), each followed by a pause."""
-    for n in names:
-        e2e.tmux("send-keys", "-t", e2e.SESSION, n)
-        time.sleep(0.12)
-
-
 def wasted_blocks(path):
     with open(path, "rb") as f:
         return struct.unpack_from("<I", f.read(36), 32)[0]
@@ -53,19 +46,19 @@ def edit_comments_twice(d):
     e2e.wait_for("File: PRGLIB")
     open_comments()
     # Top of the text, its first line emptied, then the paragraph.
-    control("C-q", "r", "C-y")
+    e2e.press("C-q", "r", "C-y")
     e2e.send(WORDS, pause=0.5)
     e2e.wait_for("keeps every word")
-    control("C-k", "d")
+    e2e.press("C-k", "d")
     e2e.wait_for("MEMO")
     e2e.send("C-w")
     time.sleep(0.5)
     # A second edit of the same memo: its first copy becomes wasted space.
     open_comments()
     e2e.wait_for("keeps every word")
-    control("C-q", "c")
+    e2e.press("C-q", "c")
     e2e.send("End", " again")
-    control("C-k", "d")
+    e2e.press("C-k", "d")
     e2e.wait_for("MEMO")
     e2e.send("C-w")
     time.sleep(0.5)
