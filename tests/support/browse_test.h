@@ -92,15 +92,6 @@ class BrowseTest : public FormsTest {
   static std::string StatusRow() { return headless::TextAt(2, kStatusRow, 78); }
   static std::string Text(int col, int row, int len) { return headless::TextAt(col, row, len); }
   static uint8_t Attr(int col, int row) { return headless::AttrAt(col, row); }
-  static std::vector<pc::Cell> Snapshot() {
-    const pc::Cell* v = pc::VideoMemory();
-    return std::vector<pc::Cell>(v, v + pc::ScreenRows() * pc::kColumns);
-  }
-  static void FillScreen(uint8_t attr) {
-    pc::Cell* v = pc::VideoMemory();
-    for (int i = 0; i < pc::ScreenRows() * pc::kColumns; ++i)
-      v[i] = {static_cast<uint8_t>('a' + i % 26), attr};
-  }
 };
 
 }  // namespace qv::test
