@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "browse/browse.h"
 #include "forms/forms_init.h"
 #include "index/index_build.h"
@@ -33,14 +34,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace qv;
+using bench::Clock;
+using bench::ScreenFrame;
+using bench::SecondsSince;
 
 constexpr uint8_t kPgDn = 0x51;
-
-double Seconds(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 long ResidentKiB() {
   std::ifstream f("/proc/self/statm");
@@ -49,36 +48,11 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void PutLE(std::string& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 // BIG.DBF: NAME C(20) (a scrambled name, so key order differs from record order),
 // CITY C(15), QTY N(6).
 void WriteTable(const std::string& path, int32_t records) {
-  struct F {
-    const char* name;
-    char type;
-    int len;
-  } fields[] = {{"NAME", 'C', 20}, {"CITY", 'C', 15}, {"QTY", 'N', 6}};
-  const int reclen = 1 + 20 + 15 + 6;
-  std::string h;
-  h += '\x03';
-  h += static_cast<char>(126);
-  h += '\x0C';
-  h += '\x14';
-  PutLE(h, static_cast<uint32_t>(records), 4);
-  PutLE(h, 32 + 32 * 3 + 1, 2);
-  PutLE(h, reclen, 2);
-  h.append(20, '\0');
-  for (const F& f : fields) {
-    std::string d(32, '\0');
-    std::memcpy(d.data(), f.name, std::strlen(f.name));
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.len);
-    h += d;
-  }
-  h += '\x0D';
+  const std::string h = bench::TableHeader({{"NAME", 'C', 20}, {"CITY", 'C', 15}, {"QTY", 'N', 6}},
+                                           static_cast<uint32_t>(records));
   std::ofstream out(path, std::ios::binary);
   out << h;
   static const char* cities[] = {"Leeds", "York", "Hull", "Derby", "Bath", "Ely", "Ripon"};
@@ -108,14 +82,6 @@ std::string NameKey() {
   return v;
 }
 
-term::Frame Capture() {
-  term::Frame f;
-  f.rows = pc::ScreenRows();
-  f.cells.assign(pc::VideoMemory(), pc::VideoMemory() + f.rows * pc::kColumns);
-  pc::GetCursorPos(f.cur_col, f.cur_row);
-  return f;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,12 +101,12 @@ int main(int argc, char** argv) {
   auto t0 = Clock::now();
   WriteTable("BIG.DBF", records);
   USE("BIG");
-  std::printf("table of %d records written and opened in %.2f s\n", records, Seconds(t0));
+  std::printf("table of %d records written and opened in %.2f s\n", records, SecondsSince(t0));
   t0 = Clock::now();
   Index_On(NameKey, "BIG.IND");
   Set_Index_To(NameKey, "BIG.IND", 1);
   GoTop();
-  std::printf("index built and opened in %.2f s\n", Seconds(t0));
+  std::printf("index built and opened in %.2f s\n", SecondsSince(t0));
 
   const term::RenderOptions opt;
   term::Frame prev;  // unknown: the first frame is a full redraw
@@ -153,9 +119,9 @@ int main(int argc, char** argv) {
 
   headless::WhenWaiting([&]() -> bool {
     auto r0 = Clock::now();
-    term::Frame next = Capture();
+    term::Frame next = ScreenFrame();
     const long n = static_cast<long>(term::Render(prev, next, opt).size());
-    render_s += Seconds(r0);
+    render_s += SecondsSince(r0);
     if (screens == 0)
       first_bytes = n;
     else {
@@ -177,7 +143,7 @@ int main(int argc, char** argv) {
 
   t0 = Clock::now();
   BROWSE("");
-  const double total = Seconds(t0);
+  const double total = SecondsSince(t0);
   const long rss_end = ResidentKiB();
   const long moves = screens - 1;  // the last PgDn found the bottom row empty
   std::printf("PgDn screenfuls: %ld (the last top row: %s)\n", moves, top.c_str());
