@@ -10,6 +10,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "screen/text_helpers.h"
 #include "table/errors.h"
 
 namespace qv::editor {
@@ -29,12 +30,6 @@ bool HasDirectory(const std::string& n) {
 std::string UpperName(const std::string& n) {
   const size_t p = NameStart(n);
   return n.substr(0, p) + UpperText(n.substr(p));
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 void StatusNote(const std::string& text) {
@@ -78,7 +73,7 @@ void WriteBlock() {
   for (;;) {
     std::string answer;
     Dialogs().Prompt("Save Block To:", answer);
-    answer = Trim(Cut(answer, 79));
+    answer = AllTrim(Cut(answer, 79));
     if (answer.empty()) return;
     name = UpperName(WithDefaultExtension(answer));
     if (!Usable(name)) {
@@ -132,7 +127,7 @@ void ReadBlock() {
   if (s.ViewOnly()) return;
   std::string answer = s.block_file;
   Dialogs().Prompt("Load Block:", answer);
-  answer = Trim(Cut(answer, 79));
+  answer = AllTrim(Cut(answer, 79));
   if (answer.empty()) return;
   std::string name = dos::FullPath(UpperName(WithDefaultExtension(answer)));
   if (name.find_first_of("*?") != std::string::npos) {

@@ -1,6 +1,7 @@
 #include "editor/editor_options.h"
 
 #include "editor/find_replace.h"
+#include "screen/text_helpers.h"
 
 namespace qv::editor {
 
@@ -17,10 +18,7 @@ bool Take(std::string& t, const std::string& keyword) {
 }  // namespace
 
 RunOptions ParseOptions(const std::string& text) {
-  const size_t a = text.find_first_not_of(' ');
-  std::string t = a == std::string::npos
-                      ? " "
-                      : " " + UpperText(text.substr(a, text.find_last_not_of(' ') - a + 1));
+  std::string t = " " + UpperText(AllTrim(text));
   RunOptions o;
   o.fullscreen = Take(t, "FULLSCREEN");
   o.nobackup = Take(t, "NOBACKUP");

@@ -7,6 +7,7 @@
 #include "editor/editor_view.h"
 #include "editor/text_edits.h"
 #include "platform/pc.h"
+#include "screen/text_helpers.h"
 
 namespace qv::editor {
 
@@ -86,7 +87,7 @@ char AskReplace(int line) {
       pc::SetCursorPos(qcol - 1, row - 1);
     if (pc::KeyWaiting()) {
       const pc::Key k = pc::ReadKey();
-      const uint8_t c = UpCase(k.ch);
+      const uint8_t c = UpCaseChar(k.ch);
       if (k.ch == 27 || c == 'Q') return 'Q';
       if (c == 'Y' || c == 'N') return static_cast<char>(c);
       continue;
@@ -187,32 +188,9 @@ bool Ask(bool replace) {
 
 }  // namespace
 
-uint8_t UpCase(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x81:
-      return 0x9A;
-    case 0x82:
-      return 0x90;
-    case 0x84:
-      return 0x8E;
-    case 0x86:
-      return 0x8F;
-    case 0x87:
-      return 0x80;
-    case 0x91:
-      return 0x92;
-    case 0x94:
-      return 0x99;
-    case 0xA4:
-      return 0xA5;
-  }
-  return c;
-}
-
 std::string UpperText(const std::string& s) {
   std::string u = s;
-  for (char& c : u) c = static_cast<char>(UpCase(static_cast<uint8_t>(c)));
+  for (char& c : u) c = static_cast<char>(UpCaseChar(static_cast<uint8_t>(c)));
   return u;
 }
 

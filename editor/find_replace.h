@@ -13,8 +13,8 @@ void Find();
 void FindReplace();
 void RepeatFind();
 
-// Code page 437 upper case of one character.
-uint8_t UpCase(uint8_t c);
+// Code page 437 upper case of a text (screen/text_helpers.h UpCaseChar, character by
+// character).
 std::string UpperText(const std::string& s);
 // Whether a character separates words for the W option.
 bool IsSeparator(uint8_t c);

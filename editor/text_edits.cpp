@@ -36,12 +36,6 @@ TrackedPos::~TrackedPos() {
   std::erase(Extras(), this);
 }
 
-std::string RTrim(const std::string& s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
-}
-
 bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }

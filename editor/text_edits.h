@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "screen/text_helpers.h"  // RTrim
 
 namespace qv::editor {
 
@@ -26,7 +27,6 @@ class TrackedPos {
   bool end_gravity;
 };
 
-std::string RTrim(const std::string& s);
 bool IsBlank(const std::string& s);  // empty or blanks only
 // The text with blanks added up to length n (unchanged when longer).
 std::string PadTo(const std::string& s, size_t n);
