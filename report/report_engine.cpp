@@ -416,14 +416,12 @@ std::string ReportRun::ValueText(int i, const ReportColumn& col) {
       double v = 0;
       std::string text;
       if (FieldDec(f) == 0) {
-        const int32_t* p = static_cast<const int32_t*>(FieldAddress(f));
-        int32_t n = p ? *p : 0;
+        int32_t n = LoadSlot<int32_t>(FieldAddress(f));
         v = n;
         text = std::to_string(n);
         if (col.thousands) text = FormatReportNumber(v, 0, 0, true);
       } else {
-        const double* p = static_cast<const double*>(FieldAddress(f));
-        v = p ? *p : 0;
+        v = LoadSlot<double>(FieldAddress(f));
         text = FormatReportNumber(v, 0, col.decimals, col.thousands);
       }
       if (col.total) {
@@ -442,8 +440,7 @@ std::string ReportRun::ValueText(int i, const ReportColumn& col) {
       return Blanks(w / 2) + v + Blanks(w - w / 2 - 1);
     }
     case 'M': {
-      const int32_t* p = static_cast<const int32_t*>(FieldAddress(f));
-      cs.memo_lines = ReportMemoLines(p ? *p : 0);
+      cs.memo_lines = ReportMemoLines(LoadSlot<int32_t>(FieldAddress(f)));
       cs.memo_next = 0;
       cs.pending = 0;
       return NextMemoPiece(cs, w);
