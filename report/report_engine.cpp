@@ -55,6 +55,14 @@ std::string Blanks(int n) {
   return std::string(std::max(0, n), ' ');
 }
 
+// Numbers in a packed record buffer are not aligned: they are read bytewise.
+template <typename T>
+T LoadSlot(const void* p) {
+  T v{};
+  if (p) std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // One run of ReportForm: the form, the options, the channel and the per-column state.
 class ReportRun {
  public:
