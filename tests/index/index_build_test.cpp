@@ -139,36 +139,18 @@ TEST_F(IndexBuildTest, KeyMakerSeesEveryRecordInOrderAcrossPieces) {
 }
 
 // Records every file the engine creates and deletes, passing everything through.
-class RecordingFiles : public dos::FileSystem {
+class RecordingFiles : public PassThroughFiles {
  public:
   std::set<std::string> created, deleted;
   int fail_create_of_work_file = 0;
-  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
-    return dos::PosixFiles().Open(n, m, h);
-  }
   int Create(const std::string& n, dos::Handle& h) override {
     created.insert(n);
     if (fail_create_of_work_file && n == idx::kSortWorkFile) return fail_create_of_work_file;
-    return dos::PosixFiles().Create(n, h);
+    return P().Create(n, h);
   }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& g) override {
-    return dos::PosixFiles().Read(h, b, n, g);
-  }
-  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
-    return dos::PosixFiles().Write(h, b, n, w);
-  }
-  int Seek(dos::Handle h, uint32_t p) override { return dos::PosixFiles().Seek(h, p); }
-  int Tell(dos::Handle h, uint32_t& p) override { return dos::PosixFiles().Tell(h, p); }
-  int Size(dos::Handle h, uint32_t& s) override { return dos::PosixFiles().Size(h, s); }
-  int Truncate(dos::Handle h) override { return dos::PosixFiles().Truncate(h); }
-  int Commit(dos::Handle h) override { return dos::PosixFiles().Commit(h); }
-  int Close(dos::Handle h) override { return dos::PosixFiles().Close(h); }
   int Delete(const std::string& n) override {
     deleted.insert(n);
-    return dos::PosixFiles().Delete(n);
-  }
-  int Rename(const std::string& f, const std::string& t) override {
-    return dos::PosixFiles().Rename(f, t);
+    return P().Delete(n);
   }
 };
 

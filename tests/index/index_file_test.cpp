@@ -188,41 +188,26 @@ TEST_F(IndexFileTest, KeysOutOfOrderNeverMakeAWalkEndless) {
 }
 
 // Fails every write at offset 0 of the index file: the header written at close.
-class FailingHeaderWrites : public dos::FileSystem {
+class FailingHeaderWrites : public PassThroughFiles {
  public:
   std::string name;
   dos::Handle target = dos::kNoHandle;
   uint32_t pos = 0;
   int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
-    int e = dos::PosixFiles().Open(n, m, h);
+    int e = P().Open(n, m, h);
     if (n == name) target = h;
     return e;
-  }
-  int Create(const std::string& n, dos::Handle& h) override {
-    return dos::PosixFiles().Create(n, h);
-  }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& g) override {
-    return dos::PosixFiles().Read(h, b, n, g);
   }
   int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
     if (h == target && pos == 0) {
       w = 0;
       return 29;
     }
-    return dos::PosixFiles().Write(h, b, n, w);
+    return P().Write(h, b, n, w);
   }
   int Seek(dos::Handle h, uint32_t p) override {
     if (h == target) pos = p;
-    return dos::PosixFiles().Seek(h, p);
-  }
-  int Tell(dos::Handle h, uint32_t& p) override { return dos::PosixFiles().Tell(h, p); }
-  int Size(dos::Handle h, uint32_t& s) override { return dos::PosixFiles().Size(h, s); }
-  int Truncate(dos::Handle h) override { return dos::PosixFiles().Truncate(h); }
-  int Commit(dos::Handle h) override { return dos::PosixFiles().Commit(h); }
-  int Close(dos::Handle h) override { return dos::PosixFiles().Close(h); }
-  int Delete(const std::string& n) override { return dos::PosixFiles().Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override {
-    return dos::PosixFiles().Rename(f, t);
+    return P().Seek(h, p);
   }
 };
 
