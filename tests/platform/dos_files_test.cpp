@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/kit_test.h"
+#include "tests/support/pass_through_files.h"
 
 namespace qv::dos {
 namespace {
@@ -85,26 +86,15 @@ TEST_F(DosFilesTest, RenameFindsSourceByCaseAndNeverOverwrites) {
 }
 
 // A file system that fails chosen calls, as tests of the layers above use it.
-class FullDisk : public FileSystem {
+class FullDisk : public test::PassThroughFiles {
  public:
-  FileSystem& p = PosixFiles();
   uint32_t room = 4;
-  int Open(const std::string& n, OpenMode m, Handle& h) override { return p.Open(n, m, h); }
-  int Create(const std::string& n, Handle& h) override { return p.Create(n, h); }
-  int Read(Handle h, void* b, uint32_t n, uint32_t& g) override { return p.Read(h, b, n, g); }
   int Write(Handle h, const void* b, uint32_t n, uint32_t& w) override {
     uint32_t take = n < room ? n : room;
     room -= take;
-    return p.Write(h, b, take, w);
+    return P().Write(h, b, take, w);
   }
-  int Seek(Handle h, uint32_t pos) override { return p.Seek(h, pos); }
-  int Tell(Handle h, uint32_t& pos) override { return p.Tell(h, pos); }
-  int Size(Handle h, uint32_t& s) override { return p.Size(h, s); }
-  int Truncate(Handle h) override { return p.Truncate(h); }
   int Commit(Handle) override { return 29; }
-  int Close(Handle h) override { return p.Close(h); }
-  int Delete(const std::string& n) override { return p.Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override { return p.Rename(f, t); }
 };
 
 TEST_F(DosFilesTest, InstalledFileSystemSeesEveryCall) {
