@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "tests/platform/render_frames.h"
+
 namespace qv::term {
 namespace {
 
-Frame Blank(int rows = 25, uint8_t attr = 0x07) {
-  Frame f;
-  f.rows = rows;
-  f.cells.assign(static_cast<size_t>(rows) * pc::kColumns, pc::Cell{' ', attr});
-  return f;
-}
-
-void Put(Frame& f, int col, int row, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i)
-    f.cells[static_cast<size_t>(row) * pc::kColumns + col + i] =
-        pc::Cell{static_cast<uint8_t>(text[i]), attr};
-}
+using test::Blank;
+using test::Put;
 
 size_t CountOf(const std::string& hay, const std::string& needle) {
   size_t n = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen_render.h"
+#include "tests/platform/render_frames.h"
 
 namespace qv::term {
 namespace {
@@ -62,18 +63,8 @@ class Emulator {
   VTermScreen* screen_;
 };
 
-Frame Blank(int rows, uint8_t attr = 0x07) {
-  Frame f;
-  f.rows = rows;
-  f.cells.assign(static_cast<size_t>(rows) * pc::kColumns, pc::Cell{' ', attr});
-  return f;
-}
-
-void Put(Frame& f, int col, int row, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && col + i < 80; ++i)
-    f.cells[static_cast<size_t>(row) * pc::kColumns + col + i] =
-        pc::Cell{static_cast<uint8_t>(text[i]), attr};
-}
+using test::Blank;
+using test::Put;
 
 // A few screens of the kinds the program draws.
 std::vector<Frame> Frames(int rows) {
