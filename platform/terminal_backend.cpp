@@ -168,6 +168,17 @@ bool XtermLike(const std::string& term) {
   return false;
 }
 
+// The wall clock in local time; nsec gets the nanoseconds of the second.
+std::tm LocalNow(long& nsec) {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  time_t t = ts.tv_sec;
+  ::localtime_r(&t, &tm);
+  nsec = ts.tv_nsec;
+  return tm;
+}
+
 int64_t MonoMs() {
   timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -316,28 +327,22 @@ class TerminalBackend final : public Backend {
   void SetShiftFlags(uint8_t f) override { locks_ = f & 0xF0; }
 
   uint32_t Ticks() override {
-    timespec ts;
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    time_t t = ts.tv_sec;
-    ::localtime_r(&t, &tm);
-    double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + ts.tv_nsec / 1e9;
+    long nsec = 0;
+    const std::tm tm = LocalNow(nsec);
+    double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + nsec / 1e9;
     auto ticks = static_cast<uint32_t>(secs * kTicksPerSecond);
     return std::min(ticks, pc::kTicksPerDay - 1);
   }
   pc::DateTime Now() override {
-    timespec ts;
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    time_t t = ts.tv_sec;
-    ::localtime_r(&t, &tm);
+    long nsec = 0;
+    const std::tm tm = LocalNow(nsec);
     return {tm.tm_year + 1900,
             tm.tm_mon + 1,
             tm.tm_mday,
             tm.tm_hour,
             tm.tm_min,
             std::min(tm.tm_sec, 59),
-            static_cast<int>(ts.tv_nsec / 10000000)};
+            static_cast<int>(nsec / 10000000)};
   }
   void Delay(int ms) override {
     Flush();
