@@ -5,17 +5,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/memo_maker.h"
+
 namespace qv::test {
 namespace {
 
-void Put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, size_t at, uint32_t v) {
-  Put16(s, at, v & 0xFFFF);
-  Put16(s, at + 2, v >> 16);
-}
 std::string Fit(const std::string& v, const FieldSpec& f) {
   if (f.type == 'N' || f.type == 'M') {
     std::string t = v.substr(0, size_t(f.length));
@@ -81,7 +75,7 @@ void WriteTable(const std::string& path, const std::vector<FieldSpec>& fields,
 
 std::vector<int32_t> WriteMemoFile(const std::string& path, const std::vector<std::string>& texts,
                                    int32_t wasted) {
-  std::string f(512, '\0');
+  std::string f = MemoBytes(0, uint32_t(wasted), {});
   std::vector<int32_t> blocks;
   if (texts.empty()) f += char(0x1A);
   for (const std::string& t : texts) {
@@ -89,8 +83,7 @@ std::vector<int32_t> WriteMemoFile(const std::string& path, const std::vector<st
     blocks.push_back(int32_t(f.size() / 512));
     f += t + "\r\n" + char(0x1A);
   }
-  Put32(f, 0, uint32_t((f.size() + 511) / 512));
-  Put32(f, 32, uint32_t(wasted));
+  f.replace(0, 4, Le32(uint32_t((f.size() + 511) / 512)));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << f;
   if (!out) throw std::runtime_error("cannot write " + path);

@@ -13,15 +13,10 @@
 #include "table/work_areas.h"
 #include "tests/support/dbf_maker.h"
 #include "tests/support/forms_test.h"
+#include "tests/support/memo_maker.h"
 
 namespace qv::test {
 namespace {
-
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
 
 class MemoRoundTrip : public FormsTest {
  protected:
@@ -34,9 +29,7 @@ class MemoRoundTrip : public FormsTest {
     s.version = 0x83;
     s.records.push_back(" A          1");
     WriteDbf("N.DBF", s);
-    std::string memo = Le32(2) + std::string(28, '\0') + Le32(0) + std::string(476, '\0');
-    memo += "old text\r\n\x1A";
-    WriteFileBytes("N.DBT", memo);
+    WriteFileBytes("N.DBT", MemoBytes(2, 0, {"old text\r\n\x1A"}));
     USE("N");
     ASSERT_EQ(ErrorCode(), 0);
     GoTop();

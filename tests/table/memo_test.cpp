@@ -12,6 +12,7 @@
 #include "table/pack.h"
 #include "table/peek_poke.h"
 #include "table/work_areas.h"
+#include "tests/support/memo_maker.h"
 #include "tests/support/table_test.h"
 #include "tests/table/dbf_maker.h"
 
@@ -23,22 +24,8 @@ using test::ReadFileBytes;
 using test::WriteDbf;
 using test::WriteFileBytes;
 
-std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-// A memo file: header with next free block and wasted count, then the given block
-// contents (each padded to 512 bytes except the last).
-std::string MemoBytes(uint32_t next_free, uint32_t wasted, const std::vector<std::string>& blocks) {
-  std::string b = Le32(next_free) + std::string(28, '\0') + Le32(wasted) + std::string(476, '\0');
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    b += blocks[i];
-    if (i + 1 < blocks.size()) b.resize((b.size() + 511) / 512 * 512, '\0');
-  }
-  return b;
-}
+using test::Le32;
+using test::MemoBytes;
 
 std::string Link(int32_t block) {
   std::string s = block == 0 ? "" : std::to_string(block);
