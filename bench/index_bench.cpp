@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "index/index_build.h"
 #include "index/index_init.h"
 #include "index/index_sets.h"
@@ -32,9 +33,7 @@ namespace {
 
 constexpr int kKeyLength = 36;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using qv::bench::SecondsSince;
 
 std::string RandomKey(std::mt19937_64& rng) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
@@ -45,17 +44,8 @@ std::string RandomKey(std::mt19937_64& rng) {
 
 // A table K C(36) with the given keys, written in one piece.
 void WriteTable(const std::string& path, const std::vector<std::string>& keys) {
-  const uint32_t n = static_cast<uint32_t>(keys.size());
-  std::string b = {0x03, 95, 12, 31};
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  b += std::string("\x41\x00\x25\x00", 4);  // header 65, record 37
-  b.append(20, '\0');
-  std::string d(32, '\0');
-  d[0] = 'K';
-  d[11] = 'C';
-  d[16] = kKeyLength;
-  b += d;
-  b.push_back(0x0D);
+  std::string b =
+      qv::bench::TableHeader({{"K", 'C', kKeyLength}}, static_cast<uint32_t>(keys.size()));
   b.reserve(b.size() + keys.size() * 37 + 1);
   for (const auto& k : keys) b += " " + k;
   b.push_back(0x1A);
@@ -115,7 +105,7 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   auto t0 = std::chrono::steady_clock::now();
   qv::Index_On(FieldKey, dir + "/B" + std::to_string(n));
   Check("Index_On");
-  const double index_on = Seconds(t0);
+  const double index_on = SecondsSince(t0);
 
   // The same build with the sort's memory cap lifted (entries sorted in memory), to show
   // what the cap costs; the engine itself always runs with kSortMemoryCap.
@@ -123,7 +113,7 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   t0 = std::chrono::steady_clock::now();
   qv::Index_On(FieldKey, dir + "/U" + std::to_string(n));
   Check("Index_On without cap");
-  const double uncapped = Seconds(t0);
+  const double uncapped = SecondsSince(t0);
   qv::idx::SetSortMemoryCap(0);
   std::remove((dir + "/U" + std::to_string(n) + ".IND").c_str());
 
@@ -135,7 +125,7 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
     extracted.emplace_back(FieldKey(), r);
   }
   std::sort(extracted.begin(), extracted.end());
-  const double extract_sort = Seconds(t0);
+  const double extract_sort = SecondsSince(t0);
 
   // The floor: the keys taken straight from the file's bytes, then std::sort.
   t0 = std::chrono::steady_clock::now();
@@ -151,12 +141,12 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
                           static_cast<int32_t>(r + 1));
     std::sort(direct.begin(), direct.end());
   }
-  const double direct_sort = Seconds(t0);
+  const double direct_sort = SecondsSince(t0);
 
   sqlite3* db = SqliteWithKeys(dir + "/b.sqlite", keys);
   t0 = std::chrono::steady_clock::now();
   sqlite3_exec(db, "CREATE INDEX ik ON t(k);", nullptr, nullptr, nullptr);
-  const double sqlite_index = Seconds(t0);
+  const double sqlite_index = SecondsSince(t0);
 
   std::printf("Index_On %zu records, 36-byte key (sort cap %u bytes)\n", n,
               qv::idx::kSortMemoryCap);
@@ -182,7 +172,7 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
       qv::FIND(p);
       found += qv::Found();
     }
-    const double finds = Seconds(t0);
+    const double finds = SecondsSince(t0);
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, "SELECT r FROM t WHERE k = ?", -1, &q, nullptr);
     t0 = std::chrono::steady_clock::now();
@@ -192,14 +182,14 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
       if (sqlite3_step(q) == SQLITE_ROW) hits += sqlite3_column_int(q, 0) > 0;
       sqlite3_reset(q);
     }
-    const double lookups = Seconds(t0);
+    const double lookups = SecondsSince(t0);
     sqlite3_finalize(q);
     // The same FINDs with a cache sixteen times the engine's (top 12 levels), to show
     // what the reads below the cached levels cost; the engine keeps kCacheEntries.
     ReopenWithCache(dir + "/B" + std::to_string(n), 4096, 12);
     t0 = std::chrono::steady_clock::now();
     for (const auto& p : probes) qv::FIND(p);
-    const double big_cache = Seconds(t0);
+    const double big_cache = SecondsSince(t0);
     ReopenWithCache(dir + "/B" + std::to_string(n), 0, 0);
     std::printf("10,000 random FINDs on %zu records (found %d, SQLite rows %d)\n", n, found, hits);
     std::printf("  FIND                     %8.3f s\n", finds);
@@ -233,7 +223,7 @@ double AppendRun(const std::string& table, int indexes, std::mt19937_64& rng,
     qv::Append();
   }
   Check("Append");
-  const double s = Seconds(t0);
+  const double s = SecondsSince(t0);
   qv::USE("");
   return s;
 }
