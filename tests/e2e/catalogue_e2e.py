@@ -115,15 +115,23 @@ def records(path):
     return list(dbfread.DBF(path, char_decode_errors="replace", load=True))
 
 
-def edit_title_comments():
-    """On the titles' record screen: starts editing the title shown, steps down to the
-    comments, the form's last field, and presses Ctrl-Home there."""
+def edit_memo_field(downs, first_help=None, memo_help=None):
+    """On a record screen: starts editing the record shown, steps down `downs` fields to
+    its memo field and presses Ctrl-Home there; waits for the help lines given."""
     send("E")
-    wait_for("Enter the TITLE of the software program")
-    for _ in range(17):
+    if first_help:
+        wait_for(first_help)
+    for _ in range(downs):
         send("Down", pause=0.05)
-    wait_for("Press Ctrl-Home to edit comments")
+    if memo_help:
+        wait_for(memo_help)
     send("C-Home")
+
+
+def edit_title_comments():
+    """On the titles' record screen: the comments, the form's last field."""
+    edit_memo_field(17, "Enter the TITLE of the software program",
+                    "Press Ctrl-Home to edit comments")
 
 
 INDEXES = ["CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND", "DISKID.IND",
@@ -186,10 +194,7 @@ def session(d):
     # The first publisher's notes, edited in the memo editor through Ctrl-Home.
     send("P")
     wait_for("File: PUBLISH")
-    send("E")
-    for _ in range(13):
-        send("Down", pause=0.05)
-    send("C-Home")
+    edit_memo_field(13)
     wait_for("Press CTRL-END to save & quit")
     send("Call before ten. ", "C-End")
     time.sleep(0.3)
