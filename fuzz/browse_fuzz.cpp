@@ -159,8 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::InitBrowse();
   if (!WriteTable(table)) return 0;
   qv::Select(1);
-  qv::USE(kTable);
-  Rule(qv::ErrorCode() == 0);
+  {
+    qv::NonFatalErrors quiet;
+    qv::USE(kTable);
+  }
+  if (qv::ErrorCode() != 0) {
+    std::fprintf(stderr, "browse_fuzz: table not opened: %d %s\n", qv::ErrorCode(),
+                 qv::ErrorText().c_str());
+    Fail(__LINE__);
+  }
 
   const size_t len = std::min<size_t>(data[1], size - 2);
   const std::string text(reinterpret_cast<const char*>(data) + 2, len);
