@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "table/memo_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
-  const std::string in = "memo_fuzz_input.dbt", out = "memo_fuzz_copy.dbt";
+  // Work files in a temp dir, not wherever the fuzzer was started.
+  static const std::string dir = [] {
+    const std::string d = "/tmp/qv-memo-fuzz";
+    dos::MakeDirectory(d);
+    return d;
+  }();
+  const std::string in = dir + "/input.dbt", out = dir + "/copy.dbt";
   dos::Handle h = dos::kNoHandle, w = dos::kNoHandle;
   if (dos::Create(in, h) != 0) return 0;
   uint32_t written = 0;
