@@ -7,6 +7,8 @@
 //
 // The input: one byte of window choice, a length byte, that many bytes of command text,
 // then key bytes (pairs: a character, or 0 and a scan code; 0xFF and two bytes: a click).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +43,9 @@ namespace {
   std::abort();
 }
 
-const std::string kDir = "/tmp/qv-browse-fuzz";
+// One directory per process: fuzzers running side by side (-jobs, several runs of
+// the fuzz script) must not write over each other's files.
+const std::string kDir = "/tmp/qv-browse-fuzz-" + std::to_string(getpid());
 const std::string kTable = kDir + "/B.DBF";
 constexpr int32_t kRecords = 12;
 

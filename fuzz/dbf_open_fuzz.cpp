@@ -1,6 +1,8 @@
 // Fuzz target: opening a table file and reading its records through the work-area
 // operations. Any input must end in a clean error or a clean read: no crash, no hang,
 // no access outside a buffer.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,9 @@
 
 namespace {
 
-const std::string kDir = "/tmp/qv-dbf-open-fuzz";
+// One directory per process: fuzzers running side by side (-jobs, several runs of
+// the fuzz script) must not write over each other's files.
+const std::string kDir = "/tmp/qv-dbf-open-fuzz-" + std::to_string(getpid());
 const std::string kFile = kDir + "/FUZZ.DBF";
 
 bool WriteInput(const uint8_t* data, size_t size) {

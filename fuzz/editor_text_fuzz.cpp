@@ -9,6 +9,8 @@
 //   (only blanks and soft returns may come and go), and a step that reports failure
 //   leaves the text exactly as it was.
 // Everything runs on the headless backend in a temp dir; dialogs are a stand-in.
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -270,7 +272,8 @@ bool Step(Bytes& in, Dialogs& dialogs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    const std::string d = "/tmp/qv-editor-text-fuzz";
+    const std::string d =
+        "/tmp/qv-editor-text-fuzz-" + std::to_string(getpid());  // one per process
     qv::dos::MakeDirectory(d);
     return d;
   }();

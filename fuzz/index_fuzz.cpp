@@ -1,6 +1,8 @@
 // Fuzz target: opening an index file and walking it. The table is fixed (seven records,
 // one character field); the input is the index file. Every input must end in a clean
 // error or a clean walk: no crash, no endless loop, no access outside a node.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +21,9 @@
 
 namespace {
 
-const std::string kDir = "/tmp/qv-index-fuzz";
+// One directory per process: fuzzers running side by side (-jobs, several runs of
+// the fuzz script) must not write over each other's files.
+const std::string kDir = "/tmp/qv-index-fuzz-" + std::to_string(getpid());
 const std::string kTable = kDir + "/T.DBF";
 const std::string kIndex = kDir + "/T.IND";
 

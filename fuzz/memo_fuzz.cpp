@@ -2,6 +2,8 @@
 // read, memos are read from the first blocks and from a block the input names, and
 // each is copied into a work file, as compacting does. Nothing may read outside its
 // buffers or fail other than with an error code.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
   // Work files in a temp dir, not wherever the fuzzer was started.
   static const std::string dir = [] {
-    const std::string d = "/tmp/qv-memo-fuzz";
+    const std::string d = "/tmp/qv-memo-fuzz-" + std::to_string(getpid());  // one per process
     dos::MakeDirectory(d);
     return d;
   }();

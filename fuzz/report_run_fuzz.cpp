@@ -4,6 +4,8 @@
 // chosen by the last byte. Every form must end in a clean report or a clean error:
 // an error has its text, the window, colour and mouse stacks are back where they were,
 // a report that ran to its end leaves the table at its end, and the table is unchanged.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +39,9 @@ namespace {
   std::abort();
 }
 
-const std::string kDir = "/tmp/qv-report-run-fuzz";
+// One directory per process: fuzzers running side by side (-jobs, several runs of
+// the fuzz script) must not write over each other's files.
+const std::string kDir = "/tmp/qv-report-run-fuzz-" + std::to_string(getpid());
 const std::string kTable = kDir + "/ITEMS.DBF";
 const std::string kMemo = kDir + "/ITEMS.DBT";
 const std::string kForm = kDir + "/F.RPT";

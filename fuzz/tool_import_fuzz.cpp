@@ -38,7 +38,9 @@ namespace {
   std::abort();
 }
 
-const std::string kDir = "/tmp/qv-tool-import-fuzz";
+// One directory per process: fuzzers running side by side (-jobs, several runs of
+// the fuzz script) must not write over each other's files.
+const std::string kDir = "/tmp/qv-tool-import-fuzz-" + std::to_string(getpid());
 const std::string kTable = kDir + "/FUZZ.DBF";
 const std::string kMemo = kDir + "/FUZZ.DBT";
 const std::string kCsv = kDir + "/FUZZ.CSV";
