@@ -22,6 +22,9 @@ class PlatformTest : public ::testing::Test {
     headless::Install();
     con::ResetConsole();
     UseThrowingTerminator();
+    // The old directory goes first: it changes back to the directory it was made in, so
+    // a test that sets up again still ends in a fresh directory of its own.
+    dir_.reset();
     dir_ = std::make_unique<TempDir>();
   }
   void TearDown() override {
