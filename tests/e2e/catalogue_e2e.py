@@ -65,11 +65,12 @@ def send(*keys, pause=0.12):
         time.sleep(pause)
 
 
-def press(*names, pause=0.12):
+def press(*names, pause=0.12, target=None):
     """Keys by their tmux names (C-q, F3 ...), as the terminal sends them, each followed
-    by a pause; unlike send(), a name is never typed as text."""
+    by a pause; unlike send(), a name is never typed as text. target: a window of the
+    session other than the current one (e.g. SESSION + ":0")."""
     for n in names:
-        tmux("send-keys", "-t", SESSION, n)
+        tmux("send-keys", "-t", target or SESSION, n)
         time.sleep(pause)
 
 

@@ -284,9 +284,7 @@ def bell_after(*keys):
     s = e2e.SESSION
     e2e.tmux("select-window", "-t", s + ":0")  # clears the flag
     e2e.tmux("select-window", "-t", s + ":1")
-    for k in keys:
-        e2e.tmux("send-keys", "-t", s + ":0", k)
-        time.sleep(0.12)
+    e2e.press(*keys, target=s + ":0")
     time.sleep(0.5)
     rang = (e2e.tmux("display-message", "-p", "-t", s + ":0", "#{window_bell_flag}",
                      capture=True) or "").strip() == "1"
