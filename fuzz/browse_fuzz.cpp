@@ -18,6 +18,7 @@
 #include "browse/browse.h"
 #include "browse/browse_command.h"
 #include "forms/forms_init.h"
+#include "fuzz/fuzz_files.h"
 #include "index/index_init.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
@@ -49,42 +50,17 @@ const std::string kDir = "/tmp/qv-browse-fuzz-" + std::to_string(getpid());
 const std::string kTable = kDir + "/B.DBF";
 constexpr int32_t kRecords = 12;
 
-void Put16(std::string& b, size_t at, int v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-
 // B.DBF: NAME C(8), QTY N(5), PRICE N(7,2), DUE D, OK L, NOTE C(30); records 3 and 8
 // deleted.
 std::string TableBytes() {
-  struct F {
-    const char* name;
-    char type;
-    int len, dec;
-  };
-  const F fields[] = {{"NAME", 'C', 8, 0}, {"QTY", 'N', 5, 0}, {"PRICE", 'N', 7, 2},
-                      {"DUE", 'D', 8, 0},  {"OK", 'L', 1, 0},  {"NOTE", 'C', 30, 0}};
-  const int n = static_cast<int>(std::size(fields));
-  const int header = 32 + 32 * n + 1;
-  int record = 1;
-  for (const F& f : fields) record += f.len;
-  std::string b(32, '\0');
-  b[0] = 0x03;
-  b[1] = 126;
-  b[2] = 12;
-  b[3] = 20;
-  b[4] = static_cast<char>(kRecords);
-  Put16(b, 8, header);
-  Put16(b, 10, record);
-  for (const F& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, std::string(f.name).size(), f.name);
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.len);
-    d[17] = static_cast<char>(f.dec);
-    b += d;
-  }
-  b.push_back(0x0D);
+  int record = 0;
+  std::string b = qv::fuzz::TableHeader({{"NAME", 'C', 8, 0},
+                                         {"QTY", 'N', 5, 0},
+                                         {"PRICE", 'N', 7, 2},
+                                         {"DUE", 'D', 8, 0},
+                                         {"OK", 'L', 1, 0},
+                                         {"NOTE", 'C', 30, 0}},
+                                        kRecords, record);
   for (int r = 1; r <= kRecords; ++r) {
     char row[80];
     std::snprintf(row, sizeof row, "%c%-8s%5d%7.2f2026%02d%02d%c%-30s",
@@ -94,15 +70,6 @@ std::string TableBytes() {
   }
   b.push_back(0x1A);
   return b;
-}
-
-bool WriteTable(const std::string& bytes) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Create(kTable, h) != 0) return false;
-  uint32_t written = 0;
-  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
-  qv::dos::Close(h);
-  return written == bytes.size();
 }
 
 void CheckGrammar(const std::string& text) {
@@ -161,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::InitForms();
   qv::InitIndex();
   qv::InitBrowse();
-  if (!WriteTable(table)) return 0;
+  if (!qv::fuzz::WriteFile(kTable, table)) return 0;
   qv::Select(1);
   {
     qv::NonFatalErrors quiet;

@@ -19,6 +19,7 @@
 #include "editor/editor_help.h"
 #include "editor/editor_options.h"
 #include "editor/editor_state.h"
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/exit.h"
@@ -86,15 +87,6 @@ std::vector<std::string> FileLines(const std::string& bytes) {
   return lines;
 }
 
-bool WriteFile(const std::string& name, const std::string& bytes) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Create(name, h) != 0) return false;
-  uint32_t written = 0;
-  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
-  qv::dos::Close(h);
-  return written == bytes.size();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size < 3 || size > 64 * 1024) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
-  if (!WriteFile(kFile, bytes)) return 0;
+  if (!qv::fuzz::WriteFile(kFile, bytes)) return 0;
   qv::KitReset();
   qv::headless::Install();
   qv::UseThrowingTerminator();

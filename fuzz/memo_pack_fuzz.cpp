@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/exit.h"
@@ -42,44 +43,11 @@ const std::string kTable = kDir + "/M.DBF";
 const std::string kMemo = kDir + "/M.DBT";
 constexpr int kRecords = 4;
 
-bool WriteFile(const std::string& name, const std::string& bytes) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Create(name, h) != 0) return false;
-  uint32_t written = 0;
-  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
-  qv::dos::Close(h);
-  return written == bytes.size();
-}
-
-std::string ReadFile(const std::string& name) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Open(name, qv::dos::OpenMode::kReadOnly, h) != 0) return "";
-  uint32_t size = 0, got = 0;
-  qv::dos::Size(h, size);
-  std::string b(size, '\0');
-  qv::dos::ReadAt(h, 0, b.data(), size, got);
-  qv::dos::Close(h);
-  return b;
-}
-
 // M.DBF: ID C(2), NOTES M; the links as given.
 std::string TableBytes(const uint8_t* links) {
-  std::string b(32, '\0');
-  b[0] = static_cast<char>(0x83);
-  b[1] = 126;
-  b[2] = 12;
-  b[3] = 20;
-  b[4] = kRecords;
-  b[8] = 32 + 2 * 32 + 1;
-  b[10] = 1 + 2 + 10;
-  std::string id(32, '\0'), notes(32, '\0');
-  id.replace(0, 2, "ID");
-  id[11] = 'C';
-  id[16] = 2;
-  notes.replace(0, 5, "NOTES");
-  notes[11] = 'M';
-  notes[16] = 10;
-  b += id + notes + "\x0D";
+  int record = 0;
+  std::string b =
+      qv::fuzz::TableHeader({{"ID", 'C', 2, 0}, {"NOTES", 'M', 10, 0}}, kRecords, record);
   for (int r = 0; r < kRecords; ++r) {
     char row[16];
     std::snprintf(row, sizeof row, " %02d%10s", r + 1,
@@ -123,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::InitMemo();
   const std::string table = TableBytes(data);
   const std::string memo(reinterpret_cast<const char*>(data) + kRecords, size - kRecords);
-  if (!WriteFile(kTable, table) || !WriteFile(kMemo, memo)) return 0;
+  if (!qv::fuzz::WriteFile(kTable, table) || !qv::fuzz::WriteFile(kMemo, memo)) return 0;
   qv::NonFatalErrors quiet;
   qv::USE(kTable);
   if (qv::ErrorCode() != 0) {
@@ -138,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::ErrorCode() != 0) {
     Rule(!qv::ErrorText().empty());
     qv::USE("");
-    Rule(ReadFile(kTable) == table && ReadFile(kMemo) == memo);
+    Rule(qv::fuzz::ReadFile(kTable) == table && qv::fuzz::ReadFile(kMemo) == memo);
     return 0;
   }
   bool all_read = true;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/exit.h"
@@ -48,63 +49,19 @@ const std::string kForm = kDir + "/F.RPT";
 const std::string kOut = kDir + "/OUT.TXT";  // named OUT.TXT in the options
 constexpr int32_t kRecords = 9;
 
-void Put16(std::string& b, size_t at, int v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-
-bool WriteFile(const std::string& name, const std::string& bytes) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Create(name, h) != 0) return false;
-  uint32_t written = 0;
-  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
-  qv::dos::Close(h);
-  return written == bytes.size();
-}
-
-std::string ReadFile(const std::string& name) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Open(name, qv::dos::OpenMode::kReadOnly, h) != 0) return "";
-  uint32_t size = 0, got = 0;
-  qv::dos::Size(h, size);
-  std::string b(size, '\0');
-  qv::dos::ReadAt(h, 0, b.data(), size, got);
-  qv::dos::Close(h);
-  return b;
-}
-
 // ITEMS.DBF: CODE C(2), DESCRIPTIO C(24), COST N(8,2), QTY N(3), DUE D, OK L, NOTES M;
 // the codes come in groups, record 4 is deleted, the notes of records 2 and 7 are
 // memos (one with a line longer than any column).
 std::string TableBytes() {
-  struct F {
-    const char* name;
-    char type;
-    int len, dec;
-  };
-  const F fields[] = {{"CODE", 'C', 2, 0},  {"DESCRIPTIO", 'C', 24, 0}, {"COST", 'N', 8, 2},
-                      {"QTY", 'N', 3, 0},   {"DUE", 'D', 8, 0},         {"OK", 'L', 1, 0},
-                      {"NOTES", 'M', 10, 0}};
-  const int header = 32 + 32 * static_cast<int>(std::size(fields)) + 1;
-  int record = 1;
-  for (const F& f : fields) record += f.len;
-  std::string b(32, '\0');
-  b[0] = static_cast<char>(0x83);
-  b[1] = 126;
-  b[2] = 12;
-  b[3] = 20;
-  b[4] = static_cast<char>(kRecords);
-  Put16(b, 8, header);
-  Put16(b, 10, record);
-  for (const F& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, std::string(f.name).size(), f.name);
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.len);
-    d[17] = static_cast<char>(f.dec);
-    b += d;
-  }
-  b.push_back(0x0D);
+  int record = 0;
+  std::string b = qv::fuzz::TableHeader({{"CODE", 'C', 2, 0},
+                                         {"DESCRIPTIO", 'C', 24, 0},
+                                         {"COST", 'N', 8, 2},
+                                         {"QTY", 'N', 3, 0},
+                                         {"DUE", 'D', 8, 0},
+                                         {"OK", 'L', 1, 0},
+                                         {"NOTES", 'M', 10, 0}},
+                                        kRecords, record);
   for (int r = 1; r <= kRecords; ++r) {
     char row[96];
     const int block = r == 2 ? 1 : r == 7 ? 2 : 0;
@@ -186,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++keys;
     }
   });
-  if (!WriteFile(kTable, table) || !WriteFile(kMemo, memo)) return 0;
-  if (!WriteFile(kForm, std::string(reinterpret_cast<const char*>(data), size - 1))) return 0;
+  if (!qv::fuzz::WriteFile(kTable, table) || !qv::fuzz::WriteFile(kMemo, memo)) return 0;
+  if (!qv::fuzz::WriteFile(kForm, std::string(reinterpret_cast<const char*>(data), size - 1)))
+    return 0;
   qv::dos::Delete(kOut);
   // The options name the form and the output file without a directory (they are made
   // upper case); the fuzzer's own paths stay relative to where it was started.
@@ -217,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rule(qv::RecCount() == kRecords);
   qv::USE("");
   qv::dos::ChangeDirectory(home);
-  const std::string table_after = ReadFile(kTable), memo_after = ReadFile(kMemo);
+  const std::string table_after = qv::fuzz::ReadFile(kTable),
+                    memo_after = qv::fuzz::ReadFile(kMemo);
   if (table_after != table || memo_after != memo) {
     std::fprintf(stderr, "table %zu bytes (was %zu), memo %zu bytes (was %zu), error %d %s\n",
                  table_after.size(), table.size(), memo_after.size(), memo.size(), code,

@@ -22,6 +22,7 @@
 #define main quilvara_tool_main
 #include "tools/tool/main.cpp"
 #undef main
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/exit.h"
 // Both files have a helper of this name in their unnamed namespaces.
@@ -98,15 +99,6 @@ void CheckCsv(const std::string& text) {
   Rule(qv::tool::ParseCsv(written, again, error) && again == rows);
 }
 
-bool WriteFile(const std::string& name, const std::string& bytes) {
-  qv::dos::Handle h = qv::dos::kNoHandle;
-  if (qv::dos::Create(name, h) != 0) return false;
-  uint32_t written = 0;
-  qv::dos::Write(h, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
-  qv::dos::Close(h);
-  return written == bytes.size();
-}
-
 // Data rows an import appends: every row after the header but blank lines.
 int32_t DataRows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
@@ -135,7 +127,7 @@ void CheckTable(const std::string& spec, const std::vector<qv::FieldDescriptor>&
     Rule(qv::Field(n) == fields[i].name && qv::FieldType(n) == fields[i].type);
   }
   qv::USE("");
-  if (!WriteFile(kCsv, csv)) return;
+  if (!qv::fuzz::WriteFile(kCsv, csv)) return;
   {
     Quiet quiet;
     imported = qv::tool::Import(kTable, kCsv);
