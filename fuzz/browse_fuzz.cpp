@@ -7,8 +7,6 @@
 //
 // The input: one byte of window choice, a length byte, that many bytes of command text,
 // then key bytes (pairs: a character, or 0 and a scan code; 0xFF and two bytes: a click).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +42,9 @@ namespace {
   std::abort();
 }
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-browse-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("browse");
 const std::string kTable = kDir + "/B.DBF";
 constexpr int32_t kRecords = 12;
 

@@ -1,12 +1,11 @@
 // Fuzz target: opening a table file and reading its records through the work-area
 // operations. Any input must end in a clean error or a clean read: no crash, no hang,
 // no access outside a buffer.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/exit.h"
@@ -19,9 +18,9 @@
 
 namespace {
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-dbf-open-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("dbf-open");
 const std::string kFile = kDir + "/FUZZ.DBF";
 
 bool WriteInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,6 @@
 // of at most 80 characters); a loaded block must keep every line within 255 characters
 // and the line limit, and must bring exactly the characters of the file's lines (each
 // cut to 255, as many lines as there is room for) or change nothing.
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +34,9 @@ using qv::editor::Ed;
   std::abort();
 }
 
-// One directory per process (fuzzers run side by side).
-const std::string kDir = "/tmp/qv-editor-files-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("editor-files");
 const std::string kFile = kDir + "/BLOCK.TXT";
 
 class Dialogs : public qv::editor::EditorDialogs {

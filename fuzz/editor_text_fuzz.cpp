@@ -8,9 +8,7 @@
 // - no printable character is gained or lost except by the step's own insert or delete
 //   (only blanks and soft returns may come and go), and a step that reports failure
 //   leaves the text exactly as it was.
-// Everything runs on the headless backend in a temp dir; dialogs are a stand-in.
-#include <unistd.h>
-
+// Everything runs on the headless backend in a work directory; dialogs are a stand-in.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include "editor/key_bindings.h"
 #include "editor/reformat.h"
 #include "editor/text_edits.h"
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
@@ -272,13 +271,12 @@ bool Step(Bytes& in, Dialogs& dialogs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    const std::string d =
-        "/tmp/qv-editor-text-fuzz-" + std::to_string(getpid());  // one per process
+    const std::string d = qv::fuzz::WorkDir("editor-text");
     qv::dos::MakeDirectory(d);
     return d;
   }();
   if (size > 8192) return 0;
-  // Files a key may write (a block written out) go to the temp dir; the fuzzer's own
+  // Files a key may write (a block written out) go to the work directory; the fuzzer's own
   // paths stay relative to where it was started.
   std::string home;
   qv::dos::CurrentDirectory(home);

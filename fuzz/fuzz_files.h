@@ -4,6 +4,8 @@
 // false or an empty text.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,17 @@
 #include "platform/dos_files.h"
 
 namespace qv::fuzz {
+
+// The directory a target keeps its files in: "qv-<name>-<pid>" in the directory the
+// fuzzer runs in (the fuzz script gives each target a scratch directory). One per
+// process, because the processes of a -jobs run share their working directory. Only
+// libc is used here, so that it can name a directory while globals are set up; the
+// target makes the directory before its first input.
+inline std::string WorkDir(const char* name) {
+  char cwd[4096];
+  const std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  return here + "/qv-" + name + "-" + std::to_string(getpid());
+}
 
 inline bool WriteFile(const std::string& name, const std::string& bytes) {
   dos::Handle h = dos::kNoHandle;

@@ -1,12 +1,11 @@
 // Fuzz target: opening an index file and walking it. The table is fixed (seven records,
 // one character field); the input is the index file. Every input must end in a clean
 // error or a clean walk: no crash, no endless loop, no access outside a node.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "index/index_init.h"
 #include "index/index_sets.h"
 #include "index/key_lookup.h"
@@ -21,9 +20,9 @@
 
 namespace {
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-index-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("index");
 const std::string kTable = kDir + "/T.DBF";
 const std::string kIndex = kDir + "/T.IND";
 

@@ -2,21 +2,20 @@
 // read, memos are read from the first blocks and from a block the input names, and
 // each is copied into a work file, as compacting does. Nothing may read outside its
 // buffers or fail other than with an error code.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "table/memo_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
-  // Work files in a temp dir, not wherever the fuzzer was started.
+  // Work files in a directory of this process inside the working directory.
   static const std::string dir = [] {
-    const std::string d = "/tmp/qv-memo-fuzz-" + std::to_string(getpid());  // one per process
+    const std::string d = qv::fuzz::WorkDir("memo");
     dos::MakeDirectory(d);
     return d;
   }();

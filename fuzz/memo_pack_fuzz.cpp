@@ -6,8 +6,6 @@
 //   were, with an error that has its text;
 // - a compaction that succeeds leaves every memo reading as it read before;
 // - packing keeps every memo of the records it keeps.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +34,9 @@ namespace {
   std::abort();
 }
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-memo-pack-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("memo-pack");
 const std::string kTable = kDir + "/M.DBF";
 const std::string kMemo = kDir + "/M.DBT";
 constexpr int kRecords = 4;

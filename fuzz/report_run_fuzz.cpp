@@ -4,8 +4,6 @@
 // chosen by the last byte. Every form must end in a clean report or a clean error:
 // an error has its text, the window, colour and mouse stacks are back where they were,
 // a report that ran to its end leaves the table at its end, and the table is unchanged.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +38,9 @@ namespace {
   std::abort();
 }
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-report-run-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("report-run");
 const std::string kTable = kDir + "/ITEMS.DBF";
 const std::string kMemo = kDir + "/ITEMS.DBT";
 const std::string kForm = kDir + "/F.RPT";
@@ -153,8 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::dos::CurrentDirectory(home);
   qv::dos::ChangeDirectory(kDir);
   qv::Select(1);
-  qv::USE(kTable);
-  Rule(qv::ErrorCode() == 0);
+  {
+    qv::NonFatalErrors quiet;
+    qv::USE(kTable);
+  }
+  if (qv::ErrorCode() != 0) {
+    std::fprintf(stderr, "report_run_fuzz: table not opened: %d %s\n", qv::ErrorCode(),
+                 qv::ErrorText().c_str());
+    Fail(__LINE__);
+  }
   qv::GoTop();
   const int windows = qv::WindowDepth(), colors = qv::ColorStackDepth(),
             mice = qv::MouseStackDepth();

@@ -1,6 +1,6 @@
 // Fuzzes the table tool's parsers with its own sources compiled in: the field layout,
 // CSV reading, the code page conversion and JSON strings, then a whole create and import
-// in a temp dir. The input is a length byte, that many bytes of field layout, and the
+// in a work directory. The input is a length byte, that many bytes of field layout, and the
 // CSV text.
 // - code page 437 text survives the trip through UTF-8 and back;
 // - parsed CSV written again with CsvField reads back to the same rows;
@@ -39,9 +39,9 @@ namespace {
   std::abort();
 }
 
-// One directory per process: fuzzers running side by side (-jobs, several runs of
-// the fuzz script) must not write over each other's files.
-const std::string kDir = "/tmp/qv-tool-import-fuzz-" + std::to_string(getpid());
+// Files in the working directory the fuzz script gives the target, one directory per
+// process.
+const std::string kDir = qv::fuzz::WorkDir("tool-import");
 const std::string kTable = kDir + "/FUZZ.DBF";
 const std::string kMemo = kDir + "/FUZZ.DBT";
 const std::string kCsv = kDir + "/FUZZ.CSV";
