@@ -36,11 +36,7 @@
 
 namespace {
 
-#define Rule(ok) ((ok) ? (void)0 : Fail(__LINE__))
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "browse_fuzz: rule at line %d broken\n", line);
-  std::abort();
-}
+#define Rule(ok) QV_FUZZ_RULE(ok)
 
 // Files in the working directory the fuzz script gives the target, one directory per
 // process.
@@ -135,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::ErrorCode() != 0) {
     std::fprintf(stderr, "browse_fuzz: table not opened: %d %s\n", qv::ErrorCode(),
                  qv::ErrorText().c_str());
-    Fail(__LINE__);
+    ::qv::fuzz::RuleBroken(__FILE__, __LINE__);
   }
 
   const size_t len = std::min<size_t>(data[1], size - 2);

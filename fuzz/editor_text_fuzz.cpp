@@ -33,12 +33,7 @@ namespace {
 using qv::editor::Ed;
 using qv::editor::TextPos;
 
-// Stops with the line of the broken rule.
-#define Check(ok) ((ok) ? (void)0 : Fail(__LINE__))
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "editor_text_fuzz: rule at line %d broken\n", line);
-  std::abort();
-}
+#define Check(ok) QV_FUZZ_RULE(ok)
 
 // Reads the input a byte at a time; zeros once it is used up.
 struct Bytes {

@@ -1,5 +1,6 @@
-// Helpers shared by the fuzz targets: whole files written and read through the DOS
-// services, and the header of a table file built from a list of fields. Header-only
+// Helpers shared by the fuzz targets: the check of a target's own rules, its work
+// directory, whole files written and read through the DOS services, and the header of
+// a table file built from a list of fields. Header-only
 // (every fuzz target is one program built from its own .cpp). Failures are results:
 // false or an empty text.
 #pragma once
@@ -7,12 +8,21 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
 
 namespace qv::fuzz {
+
+// A broken rule stops the fuzzer with the source line of the rule.
+[[noreturn]] inline void RuleBroken(const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: rule broken\n", file, line);
+  std::abort();
+}
+#define QV_FUZZ_RULE(ok) ((ok) ? (void)0 : ::qv::fuzz::RuleBroken(__FILE__, __LINE__))
 
 // The directory a target keeps its files in: "qv-<name>-<pid>" in the directory the
 // fuzzer runs in (the fuzz script gives each target a scratch directory). One per

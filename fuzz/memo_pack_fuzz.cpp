@@ -28,11 +28,7 @@
 
 namespace {
 
-#define Rule(ok) ((ok) ? (void)0 : Fail(__LINE__))
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "memo_pack_fuzz: rule at line %d broken\n", line);
-  std::abort();
-}
+#define Rule(ok) QV_FUZZ_RULE(ok)
 
 // Files in the working directory the fuzz script gives the target, one directory per
 // process.

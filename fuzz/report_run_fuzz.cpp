@@ -32,11 +32,7 @@
 
 namespace {
 
-#define Rule(ok) ((ok) ? (void)0 : Fail(__LINE__))
-[[noreturn]] void Fail(int line) {
-  std::fprintf(stderr, "report_run_fuzz: rule at line %d broken\n", line);
-  std::abort();
-}
+#define Rule(ok) QV_FUZZ_RULE(ok)
 
 // Files in the working directory the fuzz script gives the target, one directory per
 // process.
@@ -158,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::ErrorCode() != 0) {
     std::fprintf(stderr, "report_run_fuzz: table not opened: %d %s\n", qv::ErrorCode(),
                  qv::ErrorText().c_str());
-    Fail(__LINE__);
+    ::qv::fuzz::RuleBroken(__FILE__, __LINE__);
   }
   qv::GoTop();
   const int windows = qv::WindowDepth(), colors = qv::ColorStackDepth(),
@@ -186,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "table %zu bytes (was %zu), memo %zu bytes (was %zu), error %d %s\n",
                  table_after.size(), table.size(), memo_after.size(), memo.size(), code,
                  qv::ReportWasCancelled() ? "cancelled" : "");
-    Fail(__LINE__);
+    ::qv::fuzz::RuleBroken(__FILE__, __LINE__);
   }
   return 0;
 }
