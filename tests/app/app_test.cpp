@@ -96,10 +96,5 @@ std::string CatalogueTest::Text(int col, int row, int len) {
 uint8_t CatalogueTest::Attr(int col, int row) {
   return headless::AttrAt(col, row);
 }
-bool CatalogueTest::ScreenHas(const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (Row(r).find(text) != std::string::npos) return true;
-  return false;
-}
 
 }  // namespace qv::test

@@ -34,11 +34,6 @@ class EditorOnScreen : public FormsTest {
     headless::PushKey(static_cast<uint8_t>(prefix - 'A' + 1));
     headless::PushKey(static_cast<uint8_t>(letter));
   }
-  static bool ScreenHas(const std::string& text) {
-    for (int r = 1; r <= pc::ScreenRows(); ++r)
-      if (headless::RowText(r).find(text) != std::string::npos) return true;
-    return false;
-  }
 };
 
 TEST_F(EditorOnScreen, GoToLineThroughThePromptBox) {

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "tests/app/catalogue_files.h"
 #include "tests/support/kit_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace qv::test {
 
@@ -46,8 +47,8 @@ class CatalogueTest : public PlatformTest {
   static std::string Row(int row);
   static std::string Text(int col, int row, int len);
   static uint8_t Attr(int col, int row);
-  // The trimmed text of the rows of a box (message boxes, lists) anywhere on screen.
-  static bool ScreenHas(const std::string& text);
+  // Whether some row of the screen holds the text (tests/support/screen_cells.h).
+  static bool ScreenHas(const std::string& text) { return test::ScreenHas(text); }
   // The text blank-padded on the right to `width`.
   static std::string PadTo(const std::string& text, size_t width);
   // The text without its trailing blanks.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/pc.h"
 
 namespace qv::test {
@@ -22,6 +24,13 @@ inline void FillScreen(uint8_t attr) {
   pc::Cell* v = pc::VideoMemory();
   for (int i = 0; i < pc::ScreenRows() * pc::kColumns; ++i)
     v[i] = {static_cast<uint8_t>('a' + i % 26), attr};
+}
+
+// Whether some row of the screen holds the text.
+inline bool ScreenHas(const std::string& text) {
+  for (int r = 1; r <= pc::ScreenRows(); ++r)
+    if (headless::RowText(r).find(text) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace qv::test
