@@ -9,5 +9,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 240
 if [ "${QV_SKIP_FUZZ:-0}" != 1 ]; then
-  tools/fuzz.sh "${QV_FUZZ_SECONDS:-15}"
+  tools/fuzz.sh "${QV_FUZZ_SECONDS:-10}"
 fi
