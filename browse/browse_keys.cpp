@@ -70,8 +70,11 @@ void End(Running& run) {
 void RepeatOnTrack(Running& run, bool above) {
   const int thumb = ThumbRow(run);
   for (;;) {
-    EventReady();  // takes the driver's reports, so the button state is current
-    if ((MouseButtonState() & 1) == 0) return;
+    // The driver's reports are taken only while no event waits, so a waiting event ends
+    // the repeat: a new press or a movement on a region means the hold is over or has
+    // to be handled afresh (a release behind it would otherwise never be seen), and a
+    // key is the next command.
+    if (EventReady() || (MouseButtonState() & 1) == 0) return;
     int col = 0, row = 0;
     GetMousePointer(col, row);
     if (col != run.geo.right || (above ? row >= thumb || row < run.geo.first_data_row
@@ -84,8 +87,7 @@ void RepeatOnTrack(Running& run, bool above) {
     const uint32_t from = pc::Ticks();
     do {
       IdleWait();
-      EventReady();
-      if ((MouseButtonState() & 1) == 0) return;
+      if (EventReady() || (MouseButtonState() & 1) == 0) return;
     } while (pc::Ticks() - from < std::min<uint32_t>(wait, 4));
     above ? MoveUp(run) : MoveDown(run);
     Redraw(run);

@@ -266,5 +266,16 @@ TEST_F(BrowseKeysTest, HoldingTheButtonOnTheTrackRepeatsDownSlowerNearTheThumb) 
   EXPECT_GT(far, 2 * near);
 }
 
+TEST_F(BrowseKeysTest, TwoQuickClicksOnTheTrackEndTheRepeat) {
+  // The second press comes in before the first release has been looked at: the repeat
+  // must still see the button go up, and the Escape after the clicks ends the browse.
+  OpenNames(Numbered("N", 60));
+  headless::PushClick(80, 20);
+  headless::PushClick(80, 20);
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(LastKey(), 27);
+}
+
 }  // namespace
 }  // namespace qv::test
