@@ -16,6 +16,7 @@
 #include "report/report_options.h"
 #include "screen/input_events.h"
 #include "screen/screen_output.h"
+#include "screen/text_helpers.h"
 #include "table/country.h"
 #include "table/dates.h"
 #include "table/errors.h"
@@ -36,11 +37,6 @@ struct ReportState {
 
 ReportState& S() {
   static ReportState s;
-  return s;
-}
-
-std::string RTrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
