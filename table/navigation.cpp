@@ -219,8 +219,11 @@ void GO(int32_t n) {
   }
   t.at_bof = t.at_eof = false;
   if (n < 1 || n > t.record_count) {
+    // The end position, buffer kept: the controlling index stands past its last
+    // key too, so dEOF holds and the next move starts from the end.
     t.current_record = t.record_count + 1;
     t.at_eof = true;
+    if (IndexActive()) SyncIndex();
     RaiseError(212, text);
     return;
   }

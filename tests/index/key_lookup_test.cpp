@@ -115,6 +115,29 @@ TEST_F(KeyLookupTest, NavigationFollowsKeyOrderBothWays) {
   EXPECT_EQ(RecNo(), 2);
 }
 
+TEST_F(KeyLookupTest, GoOutOfRangeStandsAtTheEndOfTheKeyOrder) {
+  Open({"D", "B", "A", "C"}, 1);
+  // Key order 3, 2, 4, 1. Whatever record stood current before the GO, the
+  // next move starts from the end of the key order.
+  NonFatalErrors quiet;
+  for (int32_t n : {0, 5, -1}) {
+    GO(2);
+    GO(n);
+    EXPECT_EQ(ErrorCode(), 212) << n;
+    EXPECT_TRUE(dEOF()) << n;
+    EXPECT_EQ(RecNo(), 5) << n;
+    DeleteRec();
+    GO(2);
+    EXPECT_FALSE(Deleted()) << n;
+    GO(n);
+    SKIP(-1);
+    EXPECT_EQ(RecNo(), 1) << n;
+    GO(n);
+    SKIP(-2);
+    EXPECT_EQ(RecNo(), 4) << n;
+  }
+}
+
 TEST_F(KeyLookupTest, DescendingIndexRunsFromTheLargestKey) {
   Open({"B1", "A1", "C1", "B2"}, 2, "T DESCENDING");
   EXPECT_EQ(Forward(), (std::vector<int32_t>{3, 4, 1, 2}));
