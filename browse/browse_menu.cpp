@@ -192,7 +192,12 @@ void DeleteRecallCommand(Running& run) {
     if (dEOF()) {
       GO(gone);
       SKIP(-1);
-      if (dBOF() && !RecordVisible()) throw BrowseEnded{};
+      // Backing up past the first visible record ends on the first one left; with
+      // none left that is the end position, and there is nothing to show.
+      if (dEOF()) {
+        SetLastKey(21);
+        throw BrowseEnded{};
+      }
     }
     LoadRows(run, top == gone ? RecNo() : top, run.row);
   } else {

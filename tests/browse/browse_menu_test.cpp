@@ -158,6 +158,42 @@ TEST_F(BrowseMenuTest, DeletingAHiddenRecordTakesItsRowAway) {
   EXPECT_EQ(LastKey(), 27);
 }
 
+TEST_F(BrowseMenuTest, DeletingTheLastHiddenRecordEndsTheBrowse) {
+  // The only visible record sits first, in the middle or last, in record and in
+  // key order; deleting it leaves nothing to show and the browse returns by itself.
+  struct Case {
+    std::vector<int> deleted;
+    int32_t visible;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {{2, 3}, 1, false}, {{1, 3}, 2, false}, {{1, 2}, 3, false},
+      {{2, 3}, 1, true},  {{1, 3}, 2, true},  {{1, 2}, 3, true},
+  };
+  for (bool fatal : {false, true}) {  // the catalogue browses with errors not fatal
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.visible) + (c.indexed ? " indexed" : "") +
+                   (fatal ? "" : " not fatal"));
+      SetUp();
+      OpenTable({{"NAME", 8}}, {{"C"}, {"A"}, {"B"}}, c.indexed, c.deleted);
+      Set_Filter_To([] { return !Deleted(); });
+      GoTop();
+      ASSERT_EQ(RecNo(), c.visible);
+      if (!fatal) FatalErrorsOff();
+      Key(kCtrlU);
+      Key(13);  // would end a browse left open
+      BROWSE("");
+      FatalErrorsOn();
+      EXPECT_EQ(LastKey(), kCtrlU);
+      EXPECT_EQ(headless::PendingInput(), 1u);
+      EXPECT_EQ(ErrorCode(), 0);
+      Set_Filter_To(nullptr);
+      GO(c.visible);
+      EXPECT_TRUE(Deleted());
+    }
+  }
+}
+
 TEST_F(BrowseMenuTest, DeleteThenRecallShowsTheMark) {
   OpenTable({{"NAME", 8}}, {{"A"}, {"B"}});
   std::vector<std::string> marks;
