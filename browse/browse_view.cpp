@@ -20,6 +20,12 @@ constexpr uint8_t kVertical = 179, kDoubleLine = 205, kCross = 216, kUpT = 207;
 constexpr uint8_t kTrack = 176, kThumb = 247, kUpArrow = 30, kDownArrow = 31;
 constexpr uint8_t kLeftArrow = 17, kRightArrow = 16;
 
+// The marks of the top frame line; their mouse regions span exactly their text.
+const std::string kQuitMark = std::string("[") + static_cast<char>(254) + "=Quit]";
+const std::string kMenuMark = std::string("[") + static_cast<char>(254) + "Menu]";
+const int kQuitWidth = static_cast<int>(kQuitMark.size());
+const int kMenuWidth = static_cast<int>(kMenuMark.size());
+
 void PutCh(int col, int row, uint8_t ch, uint8_t attr) {
   if (col < 1 || col > pc::kColumns || row < 1 || row > pc::ScreenRows()) return;
   pc::CellAt(col - 1, row - 1) = {ch, attr};
@@ -53,9 +59,8 @@ void DrawMarks(const Running& run) {
   const uint8_t a = NormalColor();
   const int width = g.right - g.left + 1;
   if (width >= 20) {
-    Put(g.left + 1, g.top, std::string("[") + static_cast<char>(254) + "=Quit]", a);
-    if (!run.command.options.nomenu)
-      Put(g.right - 7, g.top, std::string("[") + static_cast<char>(254) + "Menu]", a);
+    Put(g.left + 1, g.top, kQuitMark, a);
+    if (!run.command.options.nomenu) Put(g.right - kMenuWidth, g.top, kMenuMark, a);
     const std::string l(1, static_cast<char>(kLeftArrow)), r(1, static_cast<char>(kRightArrow));
     Put(g.left + 1, g.bottom, l + l + l, a);
     Put(g.left + 5, g.bottom, l + l, a);
@@ -210,9 +215,9 @@ void AddRegions(const Running& run) {
                  g.last_data_row);
   if (!g.frame) return;
   if (g.right - g.left + 1 >= 20) {
-    AddMouseRegion(kLeftPressed, kIdQuit, g.left + 1, g.top, g.left + 7, g.top);
+    AddMouseRegion(kLeftPressed, kIdQuit, g.left + 1, g.top, g.left + kQuitWidth, g.top);
     if (!run.command.options.nomenu)
-      AddMouseRegion(kLeftPressed, kIdMenu, g.right - 7, g.top, g.right - 1, g.top);
+      AddMouseRegion(kLeftPressed, kIdMenu, g.right - kMenuWidth, g.top, g.right - 1, g.top);
     AddMouseRegion(kLeftPressed, kIdFirstColumn, g.left + 1, g.bottom, g.left + 3, g.bottom);
     AddMouseRegion(kLeftPressed, kIdPageLeft, g.left + 5, g.bottom, g.left + 6, g.bottom);
     AddMouseRegion(kLeftPressed, kIdLeft, g.left + 8, g.bottom, g.left + 8, g.bottom);

@@ -242,6 +242,29 @@ TEST_F(BrowseKeysTest, MouseMarksActAsTheirKeys) {
   EXPECT_EQ(LastKey(), 27);
 }
 
+TEST_F(BrowseKeysTest, TheTopMarksTakeClicksAcrossTheirWholeWidth) {
+  // "[" 254 "=Quit]" covers columns 2-9 and "[" 254 "Menu]" columns 73-79.
+  for (int col = 2; col <= 9; ++col) {
+    SetUp();
+    OpenNames(Numbered("N", 3));
+    headless::PushClick(col, 1);
+    Key(13);  // ends the browse only when the click did not
+    BROWSE("nomodify");
+    EXPECT_EQ(LastKey(), 27) << col;
+  }
+  for (int col = 73; col <= 79; ++col) {
+    SetUp();
+    OpenNames(Numbered("N", 3));
+    std::string first_item;
+    headless::PushClick(col, 1);
+    Then([&] { first_item = Text(67, 5, 4); });
+    Esc();  // closes the menu
+    Esc();
+    BROWSE("nomodify");
+    EXPECT_EQ(first_item, "Goto") << col;
+  }
+}
+
 TEST_F(BrowseKeysTest, HoldingTheButtonOnTheTrackRepeatsDownSlowerNearTheThumb) {
   // Track from row 5 to 21, thumb on row 13. The button is held for 40 idle waits.
   auto moves_when_held_at = [this](int row) {
