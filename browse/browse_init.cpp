@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "browse/browse_keys.h"
+#include "browse/browse_layout.h"
 #include "browse/browse_menu.h"
 #include "browse/browse_state.h"
 #include "browse/browse_view.h"
@@ -103,13 +105,15 @@ void SetBrowseWindow(int a1, int a2, int a3, int a4, int box_style, const std::s
   right = std::min(right, pc::kColumns);
   left = std::max(left, 1);
   top = std::max(top, 1);
-  bi::State& s = bi::BrowseState();
-  s.left = left;
-  s.top = top;
-  s.right = right;
-  s.bottom = bottom;
-  s.box = box_style;
-  s.title = title.substr(0, 80);
+  bi::State next = bi::BrowseState();
+  next.left = left;
+  next.top = top;
+  next.right = right;
+  next.bottom = bottom;
+  next.box = box_style;
+  next.title = title.substr(0, 80);
+  if (!bi::HoldsADataRow(next)) return;
+  bi::BrowseState() = std::move(next);
 }
 
 void SetBrowseColors(int deleted_fg, int deleted_bg, int deleted_current_fg, int deleted_current_bg,

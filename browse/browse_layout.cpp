@@ -34,6 +34,11 @@ Geometry MakeGeometry(const State& s, const Options& o) {
   return g;
 }
 
+bool HoldsADataRow(const State& s) {
+  const Geometry g = MakeGeometry(s, Options{});
+  return g.inner_bottom - 2 >= g.first_data_row;
+}
+
 bool SetWidths(std::vector<Column>& columns, int inner_width, int lock) {
   int locked_space = 0;
   for (size_t i = 0; i < columns.size(); ++i) {

@@ -13,6 +13,11 @@ namespace qv::browse_internal {
 // The rows and columns of the window for the options in force.
 Geometry MakeGeometry(const State& s, const Options& o);
 
+// Whether the window of the settings holds a data row with the status line in use
+// (a frame takes two rows, the headings and the double lines three, the status row
+// one); SetBrowseWindow refuses a window that does not.
+bool HoldsADataRow(const State& s);
+
 // The widths of the columns for the inner width and the locked columns; false when
 // the locked columns alone fill the inner width.
 bool SetWidths(std::vector<Column>& columns, int inner_width, int lock);

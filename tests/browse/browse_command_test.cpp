@@ -120,18 +120,33 @@ TEST_F(BrowseCommandTest, WindowSettingRefusesFlatRectanglesAndClips) {
     int a1, a2, a3, a4;
     bool zero_based;
     int left, top, right, bottom;
+    int box = 2;
+    std::string title = "new";
   };
   const Case cases[] = {
-      {5, 3, 60, 20, false, 5, 3, 60, 20}, {0, 0, 99, 99, false, 1, 1, 80, 25},
+      {5, 3, 60, 20, false, 5, 3, 60, 20},
+      {0, 0, 99, 99, false, 1, 1, 80, 25},
       {5, 3, 60, 6, false, 0, 0, 0, 0},  // bottom < top + 4: refused
       {5, 3, 5, 20, false, 0, 0, 0, 0},  // right = left: refused
       {2, 4, 20, 70, true, 5, 3, 71, 21},
+      // A frame, the headings, two double lines and the status row leave no data
+      // row in 5 or 6 rows; 7 rows hold one.
+      {5, 3, 60, 7, false, 0, 0, 0, 0},
+      {5, 3, 60, 8, false, 0, 0, 0, 0},
+      {5, 3, 60, 9, false, 5, 3, 60, 9},
+      {2, 4, 7, 70, true, 0, 0, 0, 0},     // zero-based rows 3 to 8
+      {5, 20, 60, 99, false, 0, 0, 0, 0},  // cut to the screen: rows 20 to 25
+      // Without a frame 5 rows hold one data row, unless a title takes the first.
+      {5, 3, 60, 7, false, 5, 3, 60, 7, 0, ""},
+      {5, 3, 60, 7, false, 0, 0, 0, 0, 0, "new"},
+      {5, 3, 60, 8, false, 5, 3, 60, 8, 0, "new"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.a1 * 1000 + c.a2);
+    SCOPED_TRACE(std::to_string(c.a1) + "," + std::to_string(c.a2) + "," + std::to_string(c.a3) +
+                 "," + std::to_string(c.a4) + " box " + std::to_string(c.box));
     SetBrowseWindow(10, 10, 40, 20, 1, "old");
     SetZeroBased(c.zero_based);
-    SetBrowseWindow(c.a1, c.a2, c.a3, c.a4, 2, "new");
+    SetBrowseWindow(c.a1, c.a2, c.a3, c.a4, c.box, c.title);
     SetZeroBased(false);
     const auto& s = browse_internal::BrowseState();
     if (c.left == 0) {
@@ -143,7 +158,7 @@ TEST_F(BrowseCommandTest, WindowSettingRefusesFlatRectanglesAndClips) {
       EXPECT_EQ(s.top, c.top);
       EXPECT_EQ(s.right, c.right);
       EXPECT_EQ(s.bottom, c.bottom);
-      EXPECT_EQ(s.title, "new");
+      EXPECT_EQ(s.title, c.title);
     }
   }
 }
