@@ -124,7 +124,9 @@ struct Action {
 
 class MenuRun {
  public:
-  MenuRun(std::vector<Item> items, bool vertical) : items_(std::move(items)), vertical_(vertical) {}
+  // `area` is the menu's rectangle in absolute screen cells.
+  MenuRun(std::vector<Item> items, bool vertical, con::Rect area)
+      : items_(std::move(items)), vertical_(vertical), area_(area) {}
 
   void Run();
 
@@ -145,6 +147,7 @@ class MenuRun {
 
   std::vector<Item> items_;
   bool vertical_;
+  con::Rect area_;
   int current_ = 0;
   int bar_on_ = -1;
   std::vector<uint8_t> under_bar_;
@@ -189,7 +192,9 @@ Action MenuRun::Translate(const InputEvent& ev) {
   Action a;
   if (ev.kind == EventKind::kMouse) {
     if (ev.id == kRegionBox) {
-      if (ev.buttons & kRightReleased) a = {Act::kEsc, 27};
+      // A right release anywhere in the menu counts as the Esc key.
+      if (ev.buttons & kRightReleased)
+        a = m.esc_allowed ? Action{Act::kEsc, 27} : Action{Act::kNone, 27};
       return a;
     }
     int i = ItemOfRegion(ev.id);
@@ -294,12 +299,8 @@ void MenuRun::Run() {
   }
   {
     con::Rect w = con::CurrentWindow();
-    const Item& first = items_.front();
-    const Item& lastItem = items_.back();
-    int bx1 = first.start - w.x1 + 1;
-    int bx2 = (vertical_ ? first.end : lastItem.end) - w.x1 + 1;
-    AddMouseRegion(kMaskRightRelease, kRegionBox, bx1, first.row - w.y1 + 1, bx2,
-                   lastItem.row - w.y1 + 1);
+    AddMouseRegion(kMaskRightRelease, kRegionBox, area_.x1 - w.x1 + 1, area_.y1 - w.y1 + 1,
+                   area_.x2 - w.x1 + 1, area_.y2 - w.y1 + 1);
   }
   ActivateMouse();
 
@@ -403,7 +404,7 @@ void MenuChoice(int x1, int y1, int x2, int y2, int bar_foreground, int bar_back
     return;
   }
   uint8_t locks = pc::ShiftFlags() & 0xF0;
-  MenuRun run(std::move(items), vertical);
+  MenuRun run(std::move(items), vertical, con::Rect{ax1, ay1, ax2, ay2});
   run.Run();
   if (!m.lock_keys_alone) pc::SetShiftFlags(locks);
 }

@@ -237,6 +237,39 @@ TEST_F(MenuTest, MouseMovesAndChooses) {
   EXPECT_EQ(MenuItem(), 0);
 }
 
+TEST_F(MenuTest, RightReleaseAnywhereInTheRectangleActsAsEscape) {
+  // Points of the given rectangles off the items: a blank row, the free end of a row,
+  // the corners, the free end of a menu bar. A left click there chooses nothing, and
+  // with Esc not allowed a right click does not end the menu either.
+  struct Case {
+    bool vertical;
+    int col, row;
+  };
+  const Case cases[] = {{true, 30, 4},  {true, 55, 4}, {true, 50, 11}, {true, 30, 12},
+                        {true, 55, 12}, {false, 5, 2}, {false, 29, 2}, {false, 40, 2}};
+  for (const Case& c : cases) {
+    for (bool esc_allowed : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row) +
+                   (esc_allowed ? " Esc allowed" : " Esc not allowed"));
+      SetUp();
+      if (c.vertical)
+        MainMenu();  // rows 5 to 10
+      else
+        Horizontal();  // columns 10 to 27
+      SetMenuEscape(esc_allowed);
+      headless::PushClick(c.col, c.row, 0);
+      headless::PushClick(c.col, c.row, 1);
+      headless::PushKey(13);  // chooses the first item when the clicks did nothing
+      if (c.vertical)
+        MenuChoice(30, 4, 55, 12, 0, 7);
+      else
+        MenuChoice(5, 2, 40, 2, 0, 7);
+      EXPECT_EQ(MenuItem(), esc_allowed ? 0 : 1);
+      EXPECT_EQ(MenuLastKey(), esc_allowed ? 27 : 13);
+    }
+  }
+}
+
 TEST_F(MenuTest, TimeoutActsAsEscape) {
   MainMenu();
   SetMenuTimeout(2);
