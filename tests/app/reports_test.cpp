@@ -73,6 +73,14 @@ double LastNumber(const std::string& line) {
   return std::atof(digits.c_str());
 }
 
+// How many blank-separated words of a line there are.
+size_t WordCount(const std::string& line) {
+  std::istringstream in(line);
+  size_t n = 0;
+  for (std::string w; in >> w;) ++n;
+  return n;
+}
+
 class ReportsTest : public CatalogueTest {
  protected:
   void SetUp() override {
@@ -135,12 +143,22 @@ TEST_F(ReportsTest, CategoryTotalsAddUpToTheData) {
     by_code[rows[r][code_col]] += cost;
     grand += cost;
   }
+  // "Total cost only": the one column is the cost, and every total line holds the
+  // cost total alone.
   std::istringstream in(Run("CATSUMRY", 2, 2));
   std::string line, code;
   std::map<std::string, double> printed;
   double printed_grand = -1;
   bool next_is_sub = false, next_is_grand = false;
+  bool headings_seen = false;
   while (std::getline(in, line)) {
+    if (!headings_seen && line.find("Total Cost") != std::string::npos) {
+      EXPECT_EQ(WordCount(line), 2u) << line;
+      headings_seen = true;
+    }
+    if (next_is_sub || next_is_grand) {
+      EXPECT_EQ(WordCount(line), 1u) << line;
+    }
     if (line.find("** Category ") != std::string::npos) {
       code = line.substr(line.rfind(' ') + 1);
     } else if (line.find("** Subtotal **") != std::string::npos) {
@@ -156,6 +174,7 @@ TEST_F(ReportsTest, CategoryTotalsAddUpToTheData) {
     }
     next_is_sub = next_is_grand = false;
   }
+  EXPECT_TRUE(headings_seen);
   ASSERT_EQ(printed.size(), by_code.size());
   for (const auto& [c, sum] : by_code) EXPECT_NEAR(printed[c], sum, 0.005) << c;
   EXPECT_NEAR(printed_grand, grand, 0.005);
