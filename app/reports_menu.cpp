@@ -79,11 +79,19 @@ void ShowDescription() {
   WriteAt(1, 25, d);
 }
 
-// The file-name check of the report file field.
+// The name of the file a report goes to for the name typed in the field.
+std::string ReportFileFor(const std::string& typed) {
+  std::string name = DefaultExt(typed, "TXT");
+  if (name.size() > 12) name.resize(12);
+  return name;
+}
+
+// The file-name check of the report file field, on the file the report will write
+// (so a folder named like it is refused here, not when the report starts).
 void ValidateFileName() {
   std::string name = RTrim(EditBuffer());
   if (name.empty()) return;
-  if (ValidFileName(name)) return;
+  if (ValidFileName(ReportFileFor(name))) return;
   SetValidOK(false);
   pc::Sound(440, 20);
   MessageBox("Invalid filename...", MessageMode(kMessageScroll));
@@ -149,8 +157,7 @@ std::string ReportDestination() {
   std::string name = RTrim(SlotText(S().name_buf, 12));
   PopGets();
   if (GetExitCode() != 2 && !name.empty()) {
-    name = DefaultExt(name, "TXT");
-    if (name.size() > 12) name.resize(12);
+    name = ReportFileFor(name);
     S().file_name = name;
     result = "TO FILE " + name;
   }

@@ -88,4 +88,10 @@ bool FileExists(const std::string& dos_name) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool DirectoryExists(const std::string& dos_name) {
+  std::string path = HostPath(dos_name);
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace qv::dos

@@ -26,4 +26,7 @@ std::string HostPath(const std::string& dos_name);
 // True when the name (after HostPath) names an existing regular file.
 bool FileExists(const std::string& dos_name);
 
+// True when the name (after HostPath) names an existing directory.
+bool DirectoryExists(const std::string& dos_name);
+
 }  // namespace qv::dos

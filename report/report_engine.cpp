@@ -506,7 +506,8 @@ void ReportRun::Start(bool fresh_page, bool connect_break) {
     }
     if (err != 0) {
       CloseFile();
-      FileError(err == 5 ? 150 : err);
+      // Access denied is a write-protected disk, unless a folder stands in the way.
+      FileError(err == 5 && !dos::DirectoryExists(opt_.file) ? 150 : err);
     }
   }
   if (connect_break) Codes("<12>");

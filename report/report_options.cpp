@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/dos_names.h"
 #include "table/work_areas.h"
 
 namespace qv {
@@ -128,11 +129,13 @@ int ParseReportOptions(const std::string& text, ReportOptions& out, std::string&
     if (end == std::string::npos) end = rest.size();
     std::string name = rest.substr(start, end - start);
     rest.erase(tf, end - tf);
-    if (!ValidFileName(name)) {
+    out.file = DefaultExt(name, "TXT");
+    // The check looks at the file that will be written. A folder of that name is no
+    // bad name but a file that cannot be created, which the file error window reports.
+    if (!ValidFileName(out.file) && !dos::DirectoryExists(out.file)) {
       error = name + " not a valid DOS filename (ReportForm)";
       return 220;
     }
-    out.file = DefaultExt(name, "TXT");
   }
   out.connect = TakeWord(rest, "CONNECT");
   if (TakeValue(rest, "PAGE", v)) out.page = std::max(1, ToInt(v));

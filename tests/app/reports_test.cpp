@@ -2,6 +2,7 @@
 // compared with the expected texts in tests/app/golden/; their totals are checked
 // against sums computed here from the catalogue's CSV sources.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -189,6 +190,33 @@ TEST_F(ReportsTest, ReportCommandToAFileAddsTheExtension) {
   ReportCommand();
   EXPECT_EQ(ReportFileName(), "LISTING.TXT");
   EXPECT_NE(test::ReadFileBytes("LISTING.TXT").find("SOFTWARE LIBRARY"), std::string::npos);
+}
+
+TEST_F(ReportsTest, AFileNameThatNamesAFolderIsRefusedInTheField) {
+  // REPDIR becomes REPDIR.TXT, which is a folder: the field refuses it like any bad
+  // name, and the next name typed is taken.
+  ASSERT_EQ(::mkdir("REPDIR.TXT", 0777), 0);
+  Select(2);
+  int refused = 0;
+  headless::PushKey(13, 0x1C);   // Library by Title
+  headless::PushKey('F', 0x21);  // File
+  headless::PushText("repdir");
+  headless::PushKey(13, 0x1C);
+  headless::WhenWaiting([&] {
+    if (!ScreenHas("Invalid filename...")) return false;
+    ++refused;
+    headless::PushKey(' ', 0x39);  // the notice goes; the cursor is back in the field
+    headless::PushKey(0, 0x47);    // Home: the start of the field
+    headless::PushKey(25, 0);      // Ctrl-Y: blank it
+    headless::PushText("good");
+    headless::PushKey(13, 0x1C);
+    return true;
+  });
+  ReportCommand();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(ReportFileName(), "GOOD.TXT");
+  EXPECT_NE(test::ReadFileBytes("GOOD.TXT").find("SOFTWARE LIBRARY"), std::string::npos);
+  EXPECT_TRUE(dos::DirectoryExists("REPDIR.TXT"));
 }
 
 TEST_F(ReportsTest, PrinterWithoutCondensedModePrintsNothing) {

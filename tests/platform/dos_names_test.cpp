@@ -40,12 +40,15 @@ TEST_F(DosNamesTest, AmbiguousCaseChoosesByteOrderAndExactWins) {
   EXPECT_EQ(HostPath("memo.dbt"), "memo.dbt");
 }
 
-TEST_F(DosNamesTest, FileExistsOnlyForRegularFiles) {
+TEST_F(DosNamesTest, FileExistsOnlyForRegularFilesDirectoryExistsOnlyForFolders) {
   test::WriteFileBytes("here.txt", "x");
-  ::mkdir("ADIR", 0777);
+  ::mkdir("adir", 0777);
   EXPECT_TRUE(FileExists("HERE.TXT"));
   EXPECT_FALSE(FileExists("ADIR"));
   EXPECT_FALSE(FileExists("THERE.TXT"));
+  EXPECT_TRUE(DirectoryExists("ADIR"));
+  EXPECT_FALSE(DirectoryExists("HERE.TXT"));
+  EXPECT_FALSE(DirectoryExists("THERE"));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "report/printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "table/errors.h"
@@ -158,6 +160,29 @@ TEST_F(PrinterTest, FullDiskShowsTheReasonAndCancels) {
   EXPECT_TRUE(ReportWasCancelled());
   EXPECT_EQ(test::ReadFileBytes("OUT.TXT").size(), 40u);
   EXPECT_TRUE(Snapshot() == before);
+}
+
+TEST_F(PrinterTest, AFolderInThePlaceOfTheFileCancelsWithoutEndingTheProgram) {
+  // Errors stay fatal: the folder is not an option error but a file that cannot be
+  // created, shown in the file error window without a reason.
+  ASSERT_EQ(::mkdir("OUT.TXT", 0777), 0);
+  for (const char* options : {"LIST TO FILE OUT.TXT", "LIST TO FILE OUT"}) {
+    SCOPED_TRACE(options);
+    auto before = Snapshot();
+    std::string seen;
+    WhenScreenShows("Error Writing", [&] {
+      seen = ScreenText();
+      headless::PushKey(' ', 0x39);
+    });
+    ReportForm(options);
+    EXPECT_NE(seen.find("Error Writing Report to File. Press any key to cancel report."),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("write protected"), std::string::npos) << seen;
+    EXPECT_TRUE(ReportWasCancelled());
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_TRUE(dos::DirectoryExists("OUT.TXT"));
+  }
 }
 
 TEST(FileErrorTest, ReasonsByCode) {
