@@ -133,7 +133,12 @@ void CategoryLookup() {
     CategoryList();
   }
   Select(remembered);
-  ShowCategoryDescription();
+  // A refused code matches no category: the list or an abandoned add left the
+  // category table on some other record, whose description does not belong here.
+  if (ValidOK())
+    ShowCategoryDescription();
+  else
+    ClearToEnd(28, 7);
 }
 
 void CompanyLookup() {

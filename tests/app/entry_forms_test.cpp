@@ -87,7 +87,12 @@ TEST_F(EntryFormTest, UnknownCategoryBeepsOpensTheListAndKeepsTheField) {
   Esc();  // no code chosen
   Then([] { EXPECT_TRUE(ScreenHas("Add a new category now?")); });
   Type("N");
-  Then([] { EXPECT_EQ(CurrentGet(), 4); });
+  Then([] {
+    EXPECT_EQ(CurrentGet(), 4);
+    // No category has the code: no description stands beside it.
+    EXPECT_EQ(Text(6, 7, 19), "Category........:ZZ");
+    EXPECT_EQ(Text(26, 7, 55), std::string(55, ' '));
+  });
   Esc();
   Esc();
   Run(kTitleArea);
@@ -316,7 +321,10 @@ TEST_F(EntryFormTest, AbandonedEditShowsTheTitlesOwnCategoryAgain) {
     Type("E");
     Downs(3);
     Type("WP");  // an existing code: the look-up finds it and shows its description
-    Then([] { EXPECT_FALSE(ScreenHas("Accounting")); });
+    Then([] {
+      EXPECT_FALSE(ScreenHas("Accounting"));
+      EXPECT_EQ(Text(28, 7, 20), PadTo("Word processing", 20));
+    });
     Key(end_key);
     Then([end_key] {
       EXPECT_EQ(Text(6, 7, 19), "Category........:AC") << int(end_key);
