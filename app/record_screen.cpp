@@ -202,6 +202,8 @@ void SearchCommand() {
   if (TableEmpty()) return;
   CatalogueState& c = Catalogue();
   std::string text = c.search_text;
+  // The prompt is narrower than the row: the F10 hint must not show past its end.
+  ClearToEnd(1, 25);
   bool accepted = PromptRow25(kSearchPrompt, 20, text);
   if (!accepted || text.empty()) {
     ClearToEnd(1, 25);

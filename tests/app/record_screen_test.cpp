@@ -197,6 +197,8 @@ TEST_F(RecordScreenTest, SearchAsksToContinueAndReportsNotFoundAgain) {
   Type("S");
   Then([] {
     EXPECT_EQ(Text(1, 25, 55), " Enter string to locate (all fields will be searched): ");
+    // The field ends at column 75; nothing of the F10 hint is left beyond it.
+    EXPECT_EQ(Text(76, 25, 5), "     ");
   });
   Type("westbrook");
   Enter();
