@@ -172,7 +172,7 @@ void ReportCommand() {
   }
   std::string name = ReportsMenu();
   if (name.empty()) return;
-  if (!FileExists(name + ".RPT")) {
+  if (FindReportForm(name + ".RPT").empty()) {
     MessageBox("Report form " + name + ".RPT not found...", MessageMode(kMessageScroll));
     return;
   }

@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "platform/shared_files.h"
 
 namespace qv::editor {
 
@@ -121,7 +122,9 @@ std::string FindHelpFile() {
     }
     a = b + 1;
   }
-  return {};
+  // Last, the installation's shared help file; the name stays as it is, so a help file
+  // put in the folder later is found first again.
+  return dos::FindSharedFile(s.help_file);
 }
 
 void Help() {

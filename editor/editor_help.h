@@ -1,5 +1,5 @@
 // The help menu read from the help file (EDITOR.HLP, looked for in the current
-// directory and along PATH) and the help file name command (Shift-F1).
+// directory, along PATH, then in the installation's shared folder) and the help file name command (Shift-F1).
 //
 // Help file: a line starting with "*" outside a topic starts a topic (the rest is its
 // title), the following lines are its text, a line starting with "#" ends it; other
@@ -24,7 +24,8 @@ struct HelpTopic {
 bool ReadHelpTopics(const std::string& path, int max_topics, std::vector<HelpTopic>& topics,
                     int& err);
 // The help file: the name itself when it exists, else the first match along PATH
-// (which replaces the help file name); "" when none.
+// (which replaces the help file name), else the shared folder's file of that name
+// (platform/shared_files.h; the name is kept); "" when none.
 std::string FindHelpFile();
 
 void Help();

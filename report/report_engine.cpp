@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "platform/kit_reset.h"
 #include "platform/pc.h"
+#include "platform/shared_files.h"
 #include "report/printer.h"
 #include "report/report_memo.h"
 #include "report/report_options.h"
@@ -652,10 +653,15 @@ std::string FormatReportNumber(double value, int width, int decimals, bool thous
   return r;
 }
 
+std::string FindReportForm(const std::string& name) {
+  return dos::FindSharedFile(DefaultExt(name, "RPT"));
+}
+
 bool LoadReportForm(const std::string& given, ReportDefinition& out) {
   const std::string name = DefaultExt(given, "RPT");
+  const std::string found = FindReportForm(name);
   dos::Handle h;
-  int err = dos::Open(name, dos::OpenMode::kReadOnly, h);
+  int err = dos::Open(found.empty() ? name : found, dos::OpenMode::kReadOnly, h);
   if (err == 2) {
     RaiseError(2, "Report form not found (" + name + "). [ReportForm]");
     return false;

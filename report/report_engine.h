@@ -18,7 +18,12 @@ namespace qv {
 void InitReports();
 void ShutdownReports();
 
-// Reads a form for the current work area: each column's field flag becomes the number
+// Where the form of this name (extension RPT when none) is read from: the current
+// folder's file, else the installation's shared one (platform/shared_files.h); "" when
+// neither exists.
+std::string FindReportForm(const std::string& name);
+
+// Reads a form (found by FindReportForm) for the current work area: each column's field flag becomes the number
 // of its field (255 when the table has none of that name). Raises the load errors.
 bool LoadReportForm(const std::string& name, ReportDefinition& out);
 

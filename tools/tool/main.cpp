@@ -28,6 +28,7 @@
 #include "table/peek_poke.h"
 #include "table/table_init.h"
 #include "table/work_areas.h"
+#include "tools/tool/init_command.h"
 #include "tools/tool/table_create.h"
 #include "tools/tool/text_codec.h"
 
@@ -48,6 +49,7 @@ const char* kHelp =
     "  import TABLE FILE.csv      append the records of a CSV file whose header row\n"
     "                             names fields of the table\n"
     "  check TABLE                check structure, record count and memo links\n"
+    "  init [DIR]                 make a new, empty catalogue in DIR (default: here)\n"
     "\n"
     "FIELDSPEC lists the fields, separated by commas, each NAME:TYPE[:LENGTH[:DECIMALS]]:\n"
     "  C character (length 1-254), N or F number (length 1-20, decimals),\n"
@@ -556,6 +558,8 @@ int main(int argc, char** argv) {
   if (cmd == "import")
     return args.size() == 3 ? Import(args[1], args[2]) : usage("import TABLE FILE.csv");
   if (cmd == "check") return args.size() == 2 ? Check(args[1]) : usage("check TABLE");
+  if (cmd == "init")
+    return args.size() <= 2 ? InitCatalogue(args.size() == 2 ? args[1] : "") : usage("init [DIR]");
   std::fprintf(stderr, "quilvara-tool: unknown command \"%s\" (see quilvara-tool --help)\n",
                cmd.c_str());
   return kUsage;
