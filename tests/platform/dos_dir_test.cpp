@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/env_guard.h"
 #include "tests/support/kit_test.h"
 
 namespace qv::dos {
 namespace {
+
+using test::EnvGuard;
 
 class DosDirTest : public test::PlatformTest {};
 
@@ -104,26 +107,6 @@ TEST_F(DosDirTest, DirectoriesAndFullPath) {
   EXPECT_EQ(RemoveDirectory("WORK"), 3);
   EXPECT_GT(FreeSpace(), 0u);
 }
-
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* n) : name_(n) {
-    const char* v = std::getenv(n);
-    had_ = v != nullptr;
-    if (v) old_ = v;
-  }
-  ~EnvGuard() {
-    if (had_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
 
 TEST_F(DosDirTest, CountryCodeFromLocaleTerritory) {
   EnvGuard a("LC_ALL"), t("LC_TIME"), l("LANG");
