@@ -1,0 +1,25 @@
+# Installing: quilvara-tool init on its own (every file call failing in turn), then the
+# installation end to end: staged install, manual pages, the Debian package.
+add_executable(install_init_tests ${CMAKE_CURRENT_LIST_DIR}/init_command_test.cpp
+               ${CMAKE_SOURCE_DIR}/tools/tool/init_command.cpp
+               ${CMAKE_SOURCE_DIR}/tools/tool/table_create.cpp)
+target_include_directories(install_init_tests PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(install_init_tests PRIVATE qv_table qv_testsupport GTest::gtest
+                      GTest::gtest_main)
+gtest_discover_tests(install_init_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+find_program(TMUX_PROGRAM tmux)
+if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)
+  add_test(NAME install_e2e_installed
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/install_e2e.py installed
+                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(install_e2e_installed PROPERTIES TIMEOUT 180)
+endif()
+add_test(NAME install_manpages
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/install_e2e.py manpages
+                 ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+add_test(NAME install_package
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/install_e2e.py package
+                 ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set_tests_properties(install_manpages install_package PROPERTIES TIMEOUT 120)
