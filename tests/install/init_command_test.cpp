@@ -132,7 +132,8 @@ class FailNthCall : public PassThroughFiles {
   int Size(dos::Handle h, uint32_t& size) override {
     return Fail() ? 30 : PassThroughFiles::Size(h, size);
   }
-  int Commit(dos::Handle h) override { return Fail() ? 29 : PassThroughFiles::Commit(h); }
+  // Counted but not passed on: the test reads the files back, a real sync only costs time.
+  int Commit(dos::Handle) override { return Fail() ? 29 : 0; }
   // A failed close of a file that was only read loses nothing, so it is not counted.
   int Close(dos::Handle h) override {
     if (read_only_.erase(h)) return PassThroughFiles::Close(h);

@@ -4,9 +4,10 @@
 usage: install_e2e.py SCENARIO BUILD_DIR SOURCE_DIR
 scenarios:
   installed  cmake --install into a temporary DESTDIR; the staged files are checked,
-             then, in an empty folder, the installed quilvara-tool init and the
-             installed quilvara on a pseudo-terminal (tmux): the main menu, the seven
-             indexes built, a report printed to a file and the memo editor's help, with
+             then, in empty folders, the installed quilvara-tool init and the
+             installed quilvara on a pseudo-terminal (tmux): the main menu and the seven
+             indexes built for the empty catalogue; with a title imported, a report
+             printed to a file and the memo editor's help, with
              the folder's PRGLIB.RPT and EDITOR.HLP removed so that both come from the
              installation's shared folder.
   manpages   the manual pages render without a warning (groff -ww, man -l) and name
@@ -83,6 +84,18 @@ def installed(tmp):
     r = run([tool, "info", os.path.join(stage, SAMPLE[1])])
     e2e.check("records:        0" not in r.stdout, "the sample's titles table has records")
 
+    e2e.QUILVARA = "env -u QUILVARA_SHARE " + os.path.join(stage, "usr/bin/quilvara")
+    # A new, empty catalogue as the user makes it: the main menu, the indexes built.
+    empty = os.path.join(tmp, "empty")
+    init_catalogue(tool, empty)
+    status = e2e.start(empty)
+    e2e.wait_for("MAIN MENU")
+    for f in e2e.INDEXES:
+        e2e.check(os.path.exists(os.path.join(empty, f)), "start-up built %s (empty)" % f)
+    e2e.send("Q")
+    e2e.check(e2e.exit_status(status) == 0, "a normal end (empty)")
+    e2e.tmux("kill-session", "-t", e2e.SESSION)
+
     cat = os.path.join(tmp, "mycat")
     init_catalogue(tool, cat)
     # One category and one title, so that there is something to report and to edit.
@@ -96,7 +109,6 @@ def installed(tmp):
     os.remove(os.path.join(cat, "PRGLIB.RPT"))
     os.remove(os.path.join(cat, "EDITOR.HLP"))
 
-    e2e.QUILVARA = "env -u QUILVARA_SHARE " + os.path.join(stage, "usr/bin/quilvara")
     status = e2e.start(cat)
     e2e.wait_for("MAIN MENU")
     for f in e2e.INDEXES:
