@@ -10,7 +10,7 @@ usage: catalogue_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 scenarios: session, missing-table, fatal-error, small-terminal
 
 The helpers (check, tmux, screen, wait_for, send, press, start, exit_status,
-edit_title_comments, run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
+edit_title_comments, library_report_to_file, run_in_fresh_directory) can be imported by other end-to-end scripts; set the module's
 QUILVARA (the program start() runs) first.
 """
 import os
@@ -133,6 +133,25 @@ def edit_title_comments():
     """On the titles' record screen: the comments, the form's last field."""
     edit_memo_field(17, "Enter the TITLE of the software program",
                     "Press Ctrl-Home to edit comments")
+
+
+def library_report_to_file(directory, name="listing"):
+    """On the titles' record screen: Report -> "Library by Title" -> File, a name without
+    extension; back on the record screen, gives the text of NAME.TXT ("" when missing)."""
+    send("R")
+    wait_for("REPORTS")
+    wait_for("Library by Title")
+    send("L")
+    wait_for("Send report to:")
+    send("F")
+    wait_for("Enter report file name:")
+    send(name, "Enter")
+    wait_for("Next Previous Top Bottom")
+    path = os.path.join(directory, name.upper() + ".TXT")
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as f:
+        return f.read().decode("cp437")
 
 
 INDEXES = ["CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND", "DISKID.IND",

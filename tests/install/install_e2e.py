@@ -127,18 +127,8 @@ def installed(tmp):
     e2e.wait_for("MEMO")
     e2e.send("C-w")
     e2e.wait_for("Next Previous Top Bottom")
-    # Library by Title to a file.
-    e2e.send("R")
-    e2e.wait_for("Library by Title")
-    e2e.send("L")
-    e2e.wait_for("Send report to:")
-    e2e.send("F")
-    e2e.wait_for("Enter report file name:")
-    e2e.send("listing", "Enter")
-    e2e.wait_for("Next Previous Top Bottom")
+    text = e2e.library_report_to_file(cat)
     e2e.check("not found" not in e2e.screen(), "the report form was found")
-    path = os.path.join(cat, "LISTING.TXT")
-    text = open(path, "rb").read().decode("cp437") if os.path.exists(path) else ""
     e2e.check("SOFTWARE LIBRARY" in text and "Quillwright" in text,
               "LISTING.TXT holds the Library by Title report: %r" % text[:200])
     e2e.send("Escape")

@@ -23,22 +23,10 @@ def main():
         e2e.wait_for("MAIN MENU")
         e2e.send("T")
         e2e.wait_for("File: PRGLIB")
-        e2e.send("R")
-        e2e.wait_for("REPORTS")
-        e2e.wait_for("Library by Title")
-        e2e.send("L")
-        e2e.wait_for("Send report to:")
-        e2e.send("F")
-        e2e.wait_for("Enter report file name:")
-        e2e.send("listing", "Enter")
-        e2e.wait_for("Next Previous Top Bottom")
-        path = os.path.join(d, "LISTING.TXT")
-        e2e.check(os.path.exists(path), "the report file LISTING.TXT exists")
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                text = f.read().decode("cp437")
-            e2e.check("SOFTWARE LIBRARY" in text and "*** Total ***" in text,
-                      "LISTING.TXT holds the Library by Title report")
+        text = e2e.library_report_to_file(d)
+        e2e.check(text != "", "the report file LISTING.TXT exists")
+        e2e.check("SOFTWARE LIBRARY" in text and "*** Total ***" in text,
+                  "LISTING.TXT holds the Library by Title report")
         e2e.send("Q")
         e2e.wait_for("MAIN MENU")
         e2e.send("Q")
