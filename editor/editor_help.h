@@ -1,5 +1,6 @@
 // The help menu read from the help file (EDITOR.HLP, looked for in the current
-// directory, along PATH, then in the installation's shared folder) and the help file name command (Shift-F1).
+// directory, along PATH, then in the installation's shared folder) and the help file
+// name command (Shift-F1).
 //
 // Help file: a line starting with "*" outside a topic starts a topic (the rest is its
 // title), the following lines are its text, a line starting with "#" ends it; other

@@ -29,8 +29,8 @@
 #define Trim TableCreateTrim
 #include "tools/tool/table_create.cpp"
 #undef Trim
-#include "tools/tool/text_codec.cpp"
 #include "tools/tool/init_command.cpp"
+#include "tools/tool/text_codec.cpp"
 
 namespace {
 

@@ -23,8 +23,9 @@ void ShutdownReports();
 // neither exists.
 std::string FindReportForm(const std::string& name);
 
-// Reads a form (found by FindReportForm) for the current work area: each column's field flag becomes the number
-// of its field (255 when the table has none of that name). Raises the load errors.
+// Reads a form (found by FindReportForm) for the current work area: each column's field
+// flag becomes the number of its field (255 when the table has none of that name).
+// Raises the load errors.
 bool LoadReportForm(const std::string& name, ReportDefinition& out);
 
 void ReportForm(const std::string& options);
