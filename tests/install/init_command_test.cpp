@@ -82,7 +82,8 @@ TEST_F(InitTest, MakesTheEmptyTablesWithTheLayoutsAndCopiesTheSharedFiles) {
 
 TEST_F(InitTest, RefusesWritingNothingWhenAnyFileIsThere) {
   // One file already there, whatever its case; an old index refuses as well.
-  for (const char* there : {"PRGLIB.DBT", "tpub.rpt", "EDITOR.HLP", "VENDOR.IND", "CATEGORY.DBF"}) {
+  for (const char* there :
+       {"PRGLIB.DBT", "tpub.rpt", "EDITOR.HLP", "VENDOR.IND", "CATEGORY.DBF", "PUBLISH.DBF.$$$"}) {
     fs::remove_all("cat");
     fs::create_directory("cat");
     WriteFileBytes(std::string("cat/") + there, "mine");

@@ -118,7 +118,10 @@ int InitCatalogue(const std::string& dir_in) {
   bool refused = false;
   if (dir_exists) {
     std::vector<std::string> names;
-    for (const NewFile& f : files) names.push_back(f.name);
+    for (const NewFile& f : files) {
+      names.push_back(f.name);
+      names.push_back(f.name + ".$$$");  // a work name is never written over either
+    }
     for (const char* n : kIndexFiles) names.push_back(n);
     for (const std::string& n : names) {
       if (dos::FileExists(Join(dir, n))) {

@@ -5,7 +5,8 @@
 // copies the shared files (the report forms and EDITOR.HLP, platform/shared_files.h).
 //
 // All or nothing: every name is checked first, and the command refuses, writing
-// nothing, when any of them or one of the catalogue's index files exists already.
+// nothing, when any of them, its work name or one of the catalogue's index files exists
+// already.
 // Each file is then written beside its place under a work name (NAME.$$$) and
 // committed; only when all are written are they renamed into place, a rename never
 // replacing a file. A failure removes what the command wrote (and the folder it made),
