@@ -189,7 +189,7 @@ void NextInput() {
       Dispatch(Command::kResize);
       return;
     }
-    if (pc::KeyWaiting()) {
+    if (pc::KeysPending() || pc::KeyWaiting()) {
       HandleKey(pc::ReadKey());
       return;
     }
@@ -316,6 +316,8 @@ void RunEditor(const std::string& options) {
       NextInput();
       if (s.end) break;
       KeepInView();
+      // Keys typed ahead (a paste) are taken first; the window is drawn once they are.
+      if (pc::KeysPending()) continue;
       DrawStatusLine();
       DrawRuler();
       DrawText();
