@@ -297,6 +297,7 @@ void RunEditor(const std::string& options) {
   s.line = s.row = s.col = s.first_col = 1;
   s.resize = ResizeMode::kNone;
   s.suppress = false;
+  s.stale = false;
   s.hide_count = 0;
   M() = MouseState{};
   s.modified = false;
@@ -317,10 +318,7 @@ void RunEditor(const std::string& options) {
       if (s.end) break;
       KeepInView();
       // Keys typed ahead (a paste) are taken first; the window is drawn once they are.
-      if (pc::KeysPending()) continue;
-      DrawStatusLine();
-      DrawRuler();
-      DrawText();
+      DrawAfterCommand();
     }
     if (s.untouched)
       s.status = kUnchanged;

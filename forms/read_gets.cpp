@@ -320,6 +320,7 @@ bool FormRun::CheckRange() {
 }
 
 void FormRun::RangeMessage() {
+  DrawPending();
   GetEntry& g = G();
   std::string msg = "Range = " + g.range_low;
   if (g.type != kGetChar) msg += " to " + g.range_high;
@@ -488,6 +489,7 @@ void FormRun::EditMemoField() {
 Leave FormRun::RunKeyProc(uint8_t scan) {
   GetProc proc = KeyProc(scan);
   if (!proc) return Leave::kNone;
+  DrawPending();  // the procedure may show itself over the form
   CallProc(proc);
   if (GetAt(n_) == nullptr) return Leave::kExitGets;
   s.current_get = static_cast<uint8_t>(n_);

@@ -99,5 +99,22 @@ TEST_F(EditorPaste, TheLineLimitSpeaksAsForTyping) {
   EXPECT_TRUE(std::equal(words.begin(), words.end(), want.begin()));
 }
 
+TEST_F(EditorPaste, AKeyProcedureFindsTheWindowDrawn) {
+  // A key procedure in the middle of typed-ahead keys shows itself over a window that
+  // holds every key before it.
+  std::string seen;
+  S().key_procedure = [&](uint8_t) {
+    seen = headless::TextAt(S().win.text_left, S().win.text_top, 6);
+    return 1;
+  };
+  headless::PushText("abc");
+  headless::PushExtended(63);  // F5
+  headless::PushText("def");
+  headless::PushKey(Ctrl('W'));
+  editor::RunEditor("");
+  EXPECT_EQ(seen, "abc   ");
+  EXPECT_EQ(S().text.Line(1), "abcdef");
+}
+
 }  // namespace
 }  // namespace qv::test
