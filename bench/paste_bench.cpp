@@ -3,8 +3,9 @@
 // process plays the terminal: it writes the paste as a terminal does (blocking when the
 // terminal's input buffer is full), reads everything the program draws, and takes the
 // time from the first pasted byte until the screen goes quiet. Then Ctrl-End saves and
-// the child reports how many non-blank characters the text holds. Prints, for each paste
-// length, the non-blank characters pasted and arrived and the keys per second.
+// the child reports how many non-blank characters the text holds (its line limit is
+// raised so that the longest paste fits). Prints, for each paste length, the non-blank
+// characters pasted and arrived and the keys per second.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -45,6 +46,7 @@ constexpr int kQuietMs = 400;  // the screen counts as settled after this long w
   s.wrap = true;
   s.wrap_width = 70;
   s.text.SetHeapSize(8u << 20);
+  s.text.SetLineLimit(4000);  // room for the longest paste
   ed::RunEditor("");
   // Word wrap turns the blank at each break into a line end: count the rest.
   long chars = 0;
@@ -153,7 +155,7 @@ Result Paste(size_t length) {
 int main() {
   std::printf("bracketed paste into the memo editor over a pseudo-terminal (wrap at 70)\n");
   std::printf("%10s %12s %12s %14s\n", "pasted", "non-blank", "arrived", "keys/second");
-  for (size_t n : {3000u, 20000u, 60000u}) {
+  for (size_t n : {3000u, 20000u, 100000u}) {
     const Result r = Paste(n);
     std::printf("%10zu %12ld %12ld %14.0f\n", n, r.pasted, r.arrived, r.keys_per_second);
   }
