@@ -23,6 +23,7 @@
 #include "editor/editor_state.h"
 #include "platform/exit.h"
 #include "platform/terminal_backend.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -32,14 +33,8 @@ namespace ed = qv::editor;
 constexpr int kQuietMs = 400;  // the screen counts as settled after this long without output
 
 // The child: the editor on the terminal; writes the text's character count to `report`.
-[[noreturn]] void RunChild(const char* slave, int report) {
-  ::setsid();
-  const int fd = ::open(slave, O_RDWR);
-  if (fd < 0) ::_exit(2);
-  ::dup2(fd, 0);
-  ::dup2(fd, 1);
-  if (fd > 1) ::close(fd);
-  ::setenv("TERM", "xterm-256color", 1);
+[[noreturn]] void RunChild(const std::string& slave, int report) {
+  if (!qv::test::AttachToTerminal(slave)) ::_exit(2);
   if (!qv::InstallTerminalBackend()) ::_exit(3);
   ed::InitEditorState(qv::pc::VideoMode() != 7);
   auto& s = ed::Ed();
@@ -79,20 +74,16 @@ struct Result {
 };
 
 Result Paste(size_t length) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ::ioctl(master, TIOCSWINSZ, &ws);
-  const std::string slave = ::ptsname(master);
+  qv::test::PseudoTerminal pty;
+  if (!pty.Open(80, 25)) return {};
+  const int master = pty.master;
   int report[2];
   if (::pipe(report) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(master);
     ::close(report[0]);
-    RunChild(slave.c_str(), report[1]);
+    RunChild(pty.slave, report[1]);
   }
   ::close(report[1]);
   Drain(master, kQuietMs);  // the editor's first screen
@@ -135,13 +126,8 @@ Result Paste(size_t length) {
       got.append(buf, static_cast<size_t>(n));
     }
   }
-  int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  qv::test::EndChild(pid);
   ::close(report[0]);
-  ::close(master);
   if (!got.empty()) r.arrived = std::atol(got.c_str());
   const double secs = std::chrono::duration<double>(t1 - t0).count();
   if (secs > 0 && r.arrived > 0)

@@ -26,7 +26,7 @@ WORDS = " ".join("word%d" % i if i % 5 else "and-%d," % i for i in range(480))
 def paste_into_comments(d):
     e2e.make_sample(d)
     dbf = os.path.join(d, "PRGLIB.DBF")
-    first = min(e2e.records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
+    first = e2e.first_title(dbf)
     status = e2e.start(d)
     e2e.wait_for("MAIN MENU")
     e2e.send("T")
@@ -51,16 +51,9 @@ def paste_into_comments(d):
     e2e.check(took < 10, "the paste arrived in %.1f s" % took)
     e2e.press("C-End")
     e2e.wait_for("Press Ctrl-Home to edit comments")
-    e2e.send("C-w")
-    time.sleep(0.5)
-    e2e.send("Escape")
-    e2e.wait_for("MAIN MENU")
-    e2e.send("Q")
-    e2e.check(e2e.exit_status(status) == 0, "a normal end")
-    e2e.tmux("kill-session", "-t", e2e.SESSION)
+    e2e.save_record_and_quit(status)
 
-    again = [r for r in e2e.records(dbf)
-             if r["TITLE"] == first["TITLE"] and r["VERSION"] == first["VERSION"]]
+    again = e2e.same_title(dbf, first)
     e2e.check(len(again) == 1, "the title is still there")
     if again:
         stored = (again[0]["COMMENTS"] or "").replace("\r", "").replace("\x8d", "")

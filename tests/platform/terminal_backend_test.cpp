@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace qv {
 namespace {
@@ -54,14 +55,8 @@ Input MakeInput() {
 
 // The child: takes the keys slowly at first (the queues fill and the terminal is not
 // read), then all of them; writes "ok N" or the first difference to `report`.
-[[noreturn]] void Child(const char* slave, int report) {
-  ::setsid();
-  const int fd = ::open(slave, O_RDWR);
-  if (fd < 0) ::_exit(2);
-  ::dup2(fd, 0);
-  ::dup2(fd, 1);
-  if (fd > 1) ::close(fd);
-  ::setenv("TERM", "xterm-256color", 1);
+[[noreturn]] void Child(const std::string& slave, int report) {
+  if (!test::AttachToTerminal(slave)) ::_exit(2);
   auto say = [&](const std::string& s) {
     ssize_t w = ::write(report, s.data(), s.size());
     (void)w;
@@ -96,15 +91,9 @@ Input MakeInput() {
 }
 
 TEST(TerminalBackend, InputBeyondTheQueuesArrivesWholeAndInOrder) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  ::ioctl(master, TIOCSWINSZ, &ws);
-  const std::string slave = ::ptsname(master);
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Open(80, 25));
+  const int master = pty.master;
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   const Input in = MakeInput();
@@ -115,7 +104,7 @@ TEST(TerminalBackend, InputBeyondTheQueuesArrivesWholeAndInOrder) {
   if (pid == 0) {
     ::close(master);
     ::close(report[0]);
-    Child(slave.c_str(), report[1]);
+    Child(pty.slave, report[1]);
   }
   ::close(report[1]);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -145,13 +134,8 @@ TEST(TerminalBackend, InputBeyondTheQueuesArrivesWholeAndInOrder) {
       }
     }
   }
-  int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  test::EndChild(pid);
   ::close(report[0]);
-  ::close(master);
   EXPECT_EQ(sent, in.bytes.size());
   EXPECT_EQ(said, "ready\nok " + std::to_string(in.keys.size()) + "\n");
 }
