@@ -48,6 +48,7 @@ def paste_into_comments(d):
     last_word = WORDS.split()[-1]
     e2e.wait_for(last_word, timeout=20)
     took = time.time() - started
+    print("a paste of %d characters was on the screen after %.2f s" % (len(WORDS), took))
     e2e.check(took < 10, "the paste arrived in %.1f s" % took)
     e2e.press("C-End")
     e2e.wait_for("Press Ctrl-Home to edit comments")
