@@ -307,10 +307,21 @@ void Redraw(Running& run) {
   DrawHeadings(run);
   DrawRows(run);
   DrawStatus(run);
+  run.stale = false;
 }
+
+namespace {
+// The moves among the record and column commands: while keys are waiting behind one
+// (a held key, fast typing) the grid is drawn only after the last of them.
+bool IsMove(Cmd cmd) {
+  return cmd >= Cmd::kUp && cmd <= Cmd::kEnd;
+}
+}  // namespace
 
 void RunCommand(Running& run, Cmd cmd) {
   const int n = static_cast<int>(run.command.columns.size());
+  // Anything but a move shows the grid as it is first.
+  if (run.stale && !IsMove(cmd)) Redraw(run);
   switch (cmd) {
     case Cmd::kNone:
       return;
@@ -399,12 +410,18 @@ void RunCommand(Running& run, Cmd cmd) {
       run.ended = true;
       return;
   }
+  if (IsMove(cmd) && pc::KeysPending()) {
+    PlaceColumns(run);
+    run.stale = true;
+    return;
+  }
   Redraw(run);
 }
 
 void RunLoop(Running& run) {
   while (!run.ended) {
     InputEvent ev;
+    if (run.stale && !pc::KeysPending()) Redraw(run);
     // Mouse reports in front of a key are taken first, so that a key behind a plain
     // movement is still seen waiting (and a typed character reaches the cell's form).
     EventReady();
@@ -412,11 +429,13 @@ void RunLoop(Running& run) {
       pc::Key k = pc::PeekKey();
       const uint8_t ch = k.ch == 0xE0 ? 0 : k.ch;
       if (ch == 13 || ch == 27) {
+        if (run.stale) Redraw(run);
         pc::ReadKey();
         SetLastKey(ch);
         return;
       }
       if (!MemoColumn(run) && StartsEditing(ch)) {
+        if (run.stale) Redraw(run);
         EditCell(run, EditStart::kTyped);
         Redraw(run);
         continue;

@@ -80,6 +80,7 @@ struct Running {
   EnterDirection enter = EnterDirection::kStay;
   EnterDirection saved_enter = EnterDirection::kStay;
   bool ended = false;
+  bool stale = false;  // the grid was not drawn after a move: more keys were waiting
 };
 
 struct State {

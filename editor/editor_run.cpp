@@ -189,7 +189,7 @@ void NextInput() {
       Dispatch(Command::kResize);
       return;
     }
-    if (pc::KeyWaiting()) {
+    if (pc::KeysPending() || pc::KeyWaiting()) {
       HandleKey(pc::ReadKey());
       return;
     }
@@ -297,6 +297,7 @@ void RunEditor(const std::string& options) {
   s.line = s.row = s.col = s.first_col = 1;
   s.resize = ResizeMode::kNone;
   s.suppress = false;
+  s.stale = false;
   s.hide_count = 0;
   M() = MouseState{};
   s.modified = false;
@@ -316,9 +317,8 @@ void RunEditor(const std::string& options) {
       NextInput();
       if (s.end) break;
       KeepInView();
-      DrawStatusLine();
-      DrawRuler();
-      DrawText();
+      // Keys typed ahead (a paste) are taken first; the window is drawn once they are.
+      DrawAfterCommand();
     }
     if (s.untouched)
       s.status = kUnchanged;

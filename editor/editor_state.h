@@ -90,6 +90,7 @@ struct EditorState {
   int wrap_width = 80;
   // Run flags.
   bool modified = false, untouched = true, emptied = false, end = false, suppress = false;
+  bool stale = false;  // the key loop put its drawing off while keys were waiting
   MarkedBlock block;
   // Windows: the one kept for later runs and the one of this run.
   WindowRecord memo_window;

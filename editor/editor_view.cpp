@@ -176,6 +176,20 @@ void DrawText() {
   ShowEditorCursor();
 }
 
+void DrawAfterCommand() {
+  S().stale = true;
+  if (!pc::KeysPending()) CatchUpDrawing();
+}
+
+void CatchUpDrawing() {
+  auto& s = S();
+  if (!s.stale) return;
+  s.stale = false;
+  DrawStatusLine();
+  DrawRuler();
+  DrawText();
+}
+
 void DrawWindow() {
   auto& s = S();
   HideEditorCursor();

@@ -30,6 +30,12 @@ int HorizontalThumbColumn();
 void DrawText();
 // Frame, scroll bars, cleared text area, status line, ruler and text.
 void DrawWindow();
+// The key loop's drawing after a command: status line, ruler and text. While more keys
+// are waiting it is put off (marked stale) and done once they have been taken.
+void DrawAfterCommand();
+// Does the drawing put off, if any: before a dialog or a key procedure shows itself
+// over the window.
+void CatchUpDrawing();
 
 // Cursor: hidden with a nesting counter while drawing; shown in the editor's shapes.
 void HideEditorCursor();

@@ -7,6 +7,7 @@
 #include "editor/editor_help.h"
 #include "editor/editor_print.h"
 #include "editor/editor_state.h"
+#include "editor/editor_view.h"
 #include "editor/find_replace.h"
 #include "editor/reformat.h"
 #include "editor/resize_mode.h"
@@ -382,6 +383,7 @@ void HandleKey(pc::Key k) {
   auto& s = Ed();
   if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) {
     if (k.scan >= 59 && k.scan <= 105 && s.key_procedure) {
+      CatchUpDrawing();
       const int ran = s.key_procedure(k.scan);
       if (ran == 2) Quit();
       if (ran) return;

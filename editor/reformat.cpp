@@ -46,6 +46,7 @@ void Reformat(int width, bool whole) {
   }
   s.suppress = true;
   const int remembered = s.line;
+  const int remembered_row = s.row;
   bool note = false;
   if (whole) {
     s.line = s.row = s.col = 1;
@@ -125,7 +126,13 @@ void Reformat(int width, bool whole) {
   s.wrap = true;
   s.suppress = false;
   if (changed) Changed();
+  // The view stays where it was: the paragraph's first line (or, for the whole text,
+  // the cursor's line) keeps its row, and the cursor goes down with the paragraph's
+  // lines as far as the window reaches; a longer paragraph scrolls just enough to show
+  // the cursor on the last row.
   s.line = std::min(whole ? remembered : n, s.text.Count());
+  s.row = whole ? remembered_row : remembered_row + (s.line - remembered);
+  s.row = std::min(s.row, s.TextHeight());
   s.col = 1;
   s.first_col = 1;
   KeepInView();

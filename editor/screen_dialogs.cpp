@@ -60,7 +60,11 @@ bool RunForm() {
 
 }  // namespace
 
+// Every dialog first brings the window under it up to date (the key loop may have put
+// its drawing off while keys were waiting).
+
 char ScreenDialogs::Message(const std::string& text, const std::string& keys) {
+  CatchUpDrawing();
   return static_cast<char>(qv::MessageBox(text, keys));
 }
 
@@ -69,6 +73,7 @@ void ScreenDialogs::CloseMessage() {
 }
 
 bool ScreenDialogs::Prompt(const std::string& prompt, std::string& answer) {
+  CatchUpDrawing();
   const int plen = static_cast<int>(prompt.size());
   qv::MessageBox(prompt + std::string(std::max(0, 60 - plen), ' '),
                  MessageMode(kMessageNoWaitHidden));
@@ -99,11 +104,13 @@ bool ScreenDialogs::Prompt(const std::string& prompt, std::string& answer) {
 }
 
 std::string ScreenDialogs::PickFile(const std::string& mask) {
+  CatchUpDrawing();
   return qv::PickFile(mask);
 }
 
 int ScreenDialogs::PickTopic(const std::vector<std::string>& titles, int x1, int y1, int x2, int y2,
                              uint8_t) {
+  CatchUpDrawing();
   const PickListSettings run = GetPickListSettings();
   SetPickList(x1, y1, x2, y2, 129, "EDITOR HELP MENU");
   const ColorPair& p = P(kPairHelpText);
@@ -125,6 +132,7 @@ void ScreenDialogs::DrawBox(int x1, int y1, int x2, int y2, uint8_t flags, const
 }
 
 void ScreenDialogs::PrinterSettingsForm(PrintSettings& ps) {
+  CatchUpDrawing();
   qv::MessageBox(std::string(30, ' ') + ";;;", MessageMode(kMessageNoWaitHidden));
   WholeScreen whole;
   // The box's frame row: the message box stands on the middle row during a run.

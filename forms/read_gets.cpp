@@ -147,6 +147,8 @@ class FormRun {
   int target_get_ = 0;
   int8_t end_code_ = 0;
   std::string filled_;  // the text the field was filled with from its variable
+  bool stale_ = false;  // the edit text is not drawn from stale_from_ on
+  int stale_from_ = 0;
 
   GetEntry& G() { return *GetAt(n_); }
   bool Literal(int i) { return IsLiteralAt(G(), i); }
@@ -154,7 +156,24 @@ class FormRun {
     edit = EditText(G());
     filled_ = edit;
   }
-  void Redraw(int from = 0) { DrawEditText(n_, edit, GetLook::kActive, from); }
+  // Draws the edit text from position `from` on; while more keys are waiting (typing
+  // ahead, a paste) the drawing is put off and done once for all of them.
+  void Redraw(int from = 0) {
+    from = stale_ ? std::min(stale_from_, from) : from;
+    if (pc::KeysPending()) {
+      stale_ = true;
+      stale_from_ = from;
+      return;
+    }
+    DrawPending(from);
+  }
+  void DrawPending(int from) {
+    stale_ = false;
+    DrawEditText(n_, edit, GetLook::kActive, from);
+  }
+  void DrawPending() {
+    if (stale_) DrawPending(stale_from_);
+  }
   void Normalise() {
     edit.resize(static_cast<size_t>(ew_), ' ');
     edit = PutLiterals(G(), edit);
@@ -301,6 +320,7 @@ bool FormRun::CheckRange() {
 }
 
 void FormRun::RangeMessage() {
+  DrawPending();
   GetEntry& g = G();
   std::string msg = "Range = " + g.range_low;
   if (g.type != kGetChar) msg += " to " + g.range_high;
@@ -436,6 +456,7 @@ int FormRun::FinishLeave(Leave how) {
 }
 
 void FormRun::EditMemoField() {
+  DrawPending();
   GetEntry& g = G();
   int32_t block = 0;
   std::memcpy(&block, g.target.ptr, sizeof block);
@@ -468,6 +489,7 @@ void FormRun::EditMemoField() {
 Leave FormRun::RunKeyProc(uint8_t scan) {
   GetProc proc = KeyProc(scan);
   if (!proc) return Leave::kNone;
+  DrawPending();  // the procedure may show itself over the form
   CallProc(proc);
   if (GetAt(n_) == nullptr) return Leave::kExitGets;
   s.current_get = static_cast<uint8_t>(n_);
@@ -713,6 +735,7 @@ int FormRun::EditField(int n) {
       FieldCell(n, pos_, col, row);
       con::GotoXY(col, row);
       s.current_get = static_cast<uint8_t>(n);
+      if (!pc::KeysPending()) DrawPending();
       InputEvent ev;
       ReadEvent(ev);
       uint8_t key_before = LastKey();
@@ -735,6 +758,7 @@ int FormRun::EditField(int n) {
       if (GetAt(n) == nullptr) return kNextEnd;
     }
     if (how == Leave::kNone) continue;
+    DrawPending();
     if (edit.size() != static_cast<size_t>(ew_)) edit.resize(static_cast<size_t>(ew_), ' ');
     int next = FinishLeave(how);
     if (next != 0) return next;

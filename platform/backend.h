@@ -20,6 +20,9 @@ class Backend {
   virtual void Present(const pc::Cell* cells, int rows, int cur_col, int cur_row,
                        bool cursor_visible, bool insert_shape) = 0;
   virtual bool KeyWaiting() = 0;
+  // Whether a key is already queued, from what the backend has read so far: no
+  // reading, no waiting, no cost (see pc::KeysPending).
+  virtual bool KeysPending() = 0;
   virtual pc::Key PeekKey() = 0;
   virtual pc::Key ReadKey() = 0;  // blocks; the caller has checked or wants to wait
   virtual uint8_t ShiftFlags() = 0;

@@ -108,6 +108,11 @@ class Headless final : public Backend {
     EmptyCheck();
     return false;
   }
+  // Only a key at the very front counts: a scripted action in front of it is a pause
+  // in the typing, at which a program shows its screen.
+  bool KeysPending() override {
+    return !queue.empty() && std::holds_alternative<pc::Key>(queue.front());
+  }
   pc::Key PeekKey() override {
     if (KeyFront()) return std::get<pc::Key>(queue.front());
     EmptyCheck();

@@ -9,7 +9,9 @@
 // (KeyWaiting, PeekKey, PollMouse finding nothing) costs no time, so long operations
 // may check for a key as often as they like; only kCheckLimit such checks in a row
 // with no wait between them (a loop that spins without ever waiting) throw
-// InputExhausted. Taking an event starts both counts afresh.
+// InputExhausted. Taking an event starts both counts afresh. KeysPending is true only
+// while a key is at the very front of the script: a scripted action stands for a
+// pause in the typing, at which the program has drawn its screen.
 #pragma once
 
 #include <cstdint>

@@ -229,6 +229,12 @@ void KeyDecoder::Feed(const void* data, size_t n, int64_t now_ms) {
   if (buf_.size() != len || before == 0) since_ = now_ms;
 }
 
+size_t KeyDecoder::Room() const {
+  // Bytes still waiting in buf_ give their events later: they count as taken.
+  const size_t held = out_.size() + buf_.size();
+  return held >= kMaxQueued ? 0 : kMaxQueued - held;
+}
+
 void KeyDecoder::SetEscDelay(int ms) {
   esc_delay_ = std::clamp(ms, 1, 5000);
 }

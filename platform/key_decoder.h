@@ -9,6 +9,12 @@
 // without an event; nothing the terminal sends can make the parser fail or grow
 // without bound.
 //
+// No event is lost: every byte gives at most one event, and a reader that feeds no
+// more than Room() bytes at a time (taking events out with Next in between) never
+// meets the queue's bound. The reader leaves the rest where it is (in the terminal)
+// until there is room again; a sequence cut off between two feeds simply waits for
+// its rest, and a reader that has stopped reading must not call Expire meanwhile.
+//
 // What it understands (xterm-compatible terminals): control characters and printable
 // ASCII with their US-layout scan codes; Esc + key as Alt + key; CSI and SS3 cursor,
 // editing and function keys with the CSI modifier forms (";2" Shift, ";3" Alt, ";5"
@@ -45,13 +51,18 @@ class KeyDecoder {
  public:
   static constexpr int kEscDelayMs = 50;
   static constexpr size_t kMaxSequence = 64;  // longer sequences are garbage
-  static constexpr size_t kMaxQueued = 4096;  // events beyond are dropped
+  static constexpr size_t kMaxQueued = 4096;  // events beyond would be dropped: see Room
 
   // The wait for the rest of a sequence (kEscDelayMs unless set; 1 to 5000 ms).
   void SetEscDelay(int ms);
   int EscDelay() const { return esc_delay_; }
   // Adds bytes that arrived at now_ms and decodes what is complete.
   void Feed(const void* data, size_t n, int64_t now_ms);
+  // How many bytes Feed can take now with every event they give kept (0: take events
+  // out with Next first).
+  size_t Room() const;
+  // Whether decoded events are waiting to be taken.
+  bool HasEvents() const { return !out_.empty(); }
   // Completes or drops a sequence that has waited the delay.
   void Expire(int64_t now_ms);
   // When Expire has work to do (-1: nothing is waiting).
@@ -80,9 +91,8 @@ class KeyDecoder {
   int esc_delay_ = kEscDelayMs;
   std::deque<InputEvent> out_;
   bool paste_ = false;
-  bool paste_cr_ = false;
-  bool discard_ =
-      false;  // inside an over-long sequence  // the last pasted byte was CR (CR LF is one Enter)
+  bool paste_cr_ = false;  // the last pasted byte was CR (CR LF is one Enter)
+  bool discard_ = false;   // inside an over-long sequence
   uint8_t buttons_ = 0;
 };
 

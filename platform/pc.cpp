@@ -140,12 +140,16 @@ bool KeyWaiting() {
   return CurrentBackend().KeyWaiting();
 }
 
+bool KeysPending() {
+  return CurrentBackend().KeysPending();
+}
+
 Key PeekKey() {
   return CurrentBackend().PeekKey();
 }
 
 Key ReadKey() {
-  Refresh();
+  if (!CurrentBackend().KeysPending()) Refresh();
   return CurrentBackend().ReadKey();
 }
 

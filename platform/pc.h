@@ -55,9 +55,15 @@ struct Key {
 // it was last compared more than 5 ms ago (so that an operation may check for a key
 // on every record cheaply; every real wait brings it up to date in full).
 bool KeyWaiting();
+// Whether more keys are already waiting (typed ahead, or the rest of a paste), judged
+// from what the backend has already taken in: it never waits, never reads the terminal
+// and never brings the screen up to date. Loops that redraw after each key ask it to
+// skip the drawing while keys are waiting and draw once when the input is drained.
+bool KeysPending();
 // The waiting key without removing it ({0,0} when none).
 Key PeekKey();
-// Waits for a key and removes it (the screen is brought up to date first).
+// Waits for a key and removes it. The screen is brought up to date first, unless more
+// keys are already waiting: then the screen is shown once they have been taken.
 Key ReadKey();
 // Loops that poll KeyWaiting/PollMouse call this between polls: it brings the screen
 // up to date and waits a little for input (the headless backend advances its clock

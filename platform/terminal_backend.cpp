@@ -33,6 +33,7 @@ constexpr double kTicksPerSecond = 18.20648193;
 constexpr int kShiftHoldMs = 400;  // how long a key's Shift/Ctrl/Alt bits stay after it
 constexpr size_t kMaxMouse = 256;
 constexpr size_t kMaxKeys = 1024;
+constexpr size_t kReadSize = 4096;  // bytes taken from the terminal at a time
 
 // ---- what the signal handlers use: plain data only ----
 char g_setup[512];
@@ -296,6 +297,7 @@ class TerminalBackend final : public Backend {
     Check();
     return !too_small_ && !keys_.empty();
   }
+  bool KeysPending() override { return !too_small_ && !keys_.empty(); }
   pc::Key PeekKey() override {
     Check();
     if (too_small_ || keys_.empty()) return {0, 0};
@@ -514,37 +516,49 @@ class TerminalBackend final : public Backend {
       g_winch = 0;
       CheckSize();
     }
-    int64_t deadline = decoder_.Deadline();
-    int wait = timeout_ms;
+    // While the queues are full the terminal is not read: what it sends waits in its
+    // own buffer (and the sender waits) until the program has taken keys, so that no
+    // key is ever dropped. A sequence cut off at that point waits for its rest.
+    Collect();
+    const size_t room = std::min(decoder_.Room(), kReadSize);
+    const bool reading = room > 0;
+    int64_t deadline = reading ? decoder_.Deadline() : -1;
+    // A wait for a key ends at once when the decoder had one.
+    int wait = timeout_ms < 0 && !keys_.empty() ? 0 : timeout_ms;
     if (deadline >= 0) {
       int until = static_cast<int>(std::max<int64_t>(0, deadline - MonoMs()));
       wait = wait < 0 ? until : std::min(wait, until);
     }
-    pollfd fds[2] = {{g_in, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    pollfd fds[2] = {{reading ? g_in : -1, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
     int r = ::poll(fds, 2, wait);
     if (r > 0 && (fds[1].revents & POLLIN)) {
       char buf[64];
       while (::read(g_wake[0], buf, sizeof buf) > 0) {
       }
     }
+    bool more = false;  // the terminal has sent bytes not yet read
     if (r > 0 && (fds[0].revents & POLLIN)) {
-      char buf[4096];
-      ssize_t n = ::read(g_in, buf, sizeof buf);
+      char buf[kReadSize];
+      ssize_t n = ::read(g_in, buf, room);
       if (n > 0) decoder_.Feed(buf, static_cast<size_t>(n), MonoMs());
+      more = n == static_cast<ssize_t>(room);
     }
     if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) {
       // The terminal hung up: no key can ever come.
       ExitProgram(128 + SIGHUP);
     }
-    decoder_.Expire(MonoMs());
+    // A sequence is given up as cut off only when the terminal has nothing more for it.
+    if (reading && !more) decoder_.Expire(MonoMs());
     Collect();
     lpt::EndIdleJobs();
     if (g_quit || g_winch || g_cont) Pump(0);
   }
 
+  // Moves decoded events into the key and mouse queues while the key queue has room;
+  // the rest stay in the decoder, in order.
   void Collect() {
     term::InputEvent ev;
-    while (decoder_.Next(ev)) {
+    while (keys_.size() < kMaxKeys && decoder_.Next(ev)) {
       switch (ev.kind) {
         case term::InputEvent::kKey:
           if (ev.ch == 0 && ev.scan == 0x86 && ev.mods == 0) {  // F12: Scroll Lock
@@ -552,13 +566,14 @@ class TerminalBackend final : public Backend {
             break;
           }
           if (ev.ch == 0 && ev.scan == 0x52) locks_ ^= 0x80;  // Ins: the Insert state
-          if (!too_small_ && keys_.size() < kMaxKeys) keys_.push_back({ev.ch, ev.scan, ev.mods});
+          if (!too_small_) keys_.push_back({ev.ch, ev.scan, ev.mods});
           break;
         case term::InputEvent::kRefused:
           out_ += bell_;
           break;
         case term::InputEvent::kMouse:
           if (!mouse_ || too_small_) break;
+          // Reports nobody takes are overwritten, as the driver's are.
           if (mice_.size() >= kMaxMouse) mice_.pop_front();
           mice_.push_back(pc::MouseReport{ev.buttons, std::min(ev.col, pc::kColumns - 1) * 8,
                                           std::min(ev.row, rows_ - 1) * 8});

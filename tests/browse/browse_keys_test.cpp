@@ -1,6 +1,8 @@
 // The running browse: what it draws, the moves through records and columns, the end.
 #include "browse/browse_keys.h"
 
+#include <algorithm>
+
 #include "forms/forms.h"
 #include "screen/screen_output.h"
 #include "table/escape.h"
@@ -298,6 +300,38 @@ TEST_F(BrowseKeysTest, TwoQuickClicksOnTheTrackEndTheRepeat) {
   Esc();
   BROWSE("");
   EXPECT_EQ(LastKey(), 27);
+}
+
+// Moves typed ahead are made before the grid is drawn again; at the pause in the input
+// the grid and the status line show where they led.
+TEST_F(BrowseKeysTest, MovesTypedAheadAreDrawnOnceTheyAreTaken) {
+  const std::vector<std::string> names = Numbered("N", 60);
+  OpenNames(names);
+  int presents = 0;
+  std::string status;
+  std::vector<std::string> grid;
+  Then([&] { presents = headless::PresentCount(); });
+  for (int i = 0; i < 3; ++i) Ext(kPgDn);
+  Ext(kDown);
+  Ext(kDown);
+  Ext(kUp);
+  Then([&] {
+    presents = headless::PresentCount() - presents;
+    status = StatusRow();
+    grid = FirstCells(3);
+  });
+  Esc();
+  BROWSE("");
+  const int rec = RecNo();
+  EXPECT_GT(rec, 40);
+  EXPECT_NE(status.find(std::to_string(rec) + "/60"), std::string::npos) << status;
+  // The grid shows the records around the current one, in order.
+  ASSERT_EQ(grid.size(), 3u);
+  const auto first = std::find(names.begin(), names.end(), grid[0]);
+  ASSERT_NE(first, names.end()) << grid[0];
+  EXPECT_EQ(grid[1], *(first + 1));
+  EXPECT_LE(first - names.begin() + 1, rec);
+  EXPECT_LE(presents, 1);  // not once for every move
 }
 
 }  // namespace

@@ -116,6 +116,29 @@ def records(path):
     return list(dbfread.DBF(path, char_decode_errors="replace", load=True))
 
 
+def first_title(dbf):
+    """The record the titles' screen opens on: the first in title order."""
+    return min(records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
+
+
+def same_title(dbf, title):
+    """The records of the table that have the title and version of `title`."""
+    return [r for r in records(dbf)
+            if r["TITLE"] == title["TITLE"] and r["VERSION"] == title["VERSION"]]
+
+
+def save_record_and_quit(status):
+    """On a record's edit form: saves the record (Ctrl-W), leaves the record screen, ends
+    the program from the main menu, checks the normal end and ends the tmux session."""
+    send("C-w")
+    time.sleep(0.5)
+    send("Escape")
+    wait_for("MAIN MENU")
+    send("Q")
+    check(exit_status(status) == 0, "a normal end")
+    tmux("kill-session", "-t", SESSION)
+
+
 def edit_memo_field(downs, first_help=None, memo_help=None):
     """On a record screen: starts editing the record shown, steps down `downs` fields to
     its memo field and presses Ctrl-Home there; waits for the help lines given."""

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "editor/editor_run.h"
 #include "editor/find_replace.h"
 #include "editor/reformat.h"
 #include "editor/text_edits.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace qv::test {
@@ -156,6 +159,88 @@ TEST_F(Reformatting, NothingWithWordWrapOffOrViewOnly) {
   S().opt.noedit = true;
   editor::Reformat(70, false);
   EXPECT_EQ(Got(), (Lines{"a", "b", "c"}));
+}
+
+// After Ctrl-B or a new wrap width the reformatted paragraph stays in view: its first
+// line keeps the row it had, the following rows show its lines and the cursor is on
+// the row of its line; a paragraph longer than the window scrolls just enough to show
+// the cursor on the last row.
+TEST_F(Reformatting, TheParagraphStaysInViewOnTheScreen) {
+  struct Case {
+    const char* name;
+    int paragraph_lines;  // short lines of the paragraph before the reformat
+    bool go_to_line;      // Ctrl-O N puts the paragraph's first line on the first row
+    bool new_width;       // Ctrl-O R with width 30 instead of Ctrl-B
+    int first_row;        // text row of the paragraph's first line afterwards
+  };
+  const Case cases[] = {
+      {"Ctrl-B, paragraph on the first row", 20, true, false, 1},
+      {"Ctrl-B, paragraph in the middle", 20, false, false, 10},
+      {"new width, paragraph in the middle", 20, false, true, 10},
+      {"Ctrl-B, paragraph longer than the window", 200, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    S().wrap_width = 70;
+    Lines text;
+    for (int i = 1; i <= 9; ++i) text.push_back("intro line " + std::to_string(i));
+    for (int i = 0; i < c.paragraph_lines; ++i)
+      text.push_back("word" + std::to_string(i) + " more" + std::to_string(i));
+    text.push_back("");
+    for (int i = 1; i <= 30; ++i) text.push_back("after " + std::to_string(i));
+    S().text.Assign(text);
+    if (c.go_to_line) {
+      dialogs_.answers = {"10"};
+      headless::PushKey(Ctrl('O'));
+      headless::PushKey('N');
+    } else {
+      for (int i = 0; i < 9; ++i) headless::PushExtended(80);  // Down to line 10, row 10
+    }
+    if (c.new_width) {
+      dialogs_.answers.push_back("30");
+      headless::PushKey(Ctrl('O'));
+      headless::PushKey('R');
+    } else {
+      headless::PushKey(Ctrl('B'));
+    }
+    // The screen is looked at when the editor waits for the next key (a key already
+    // waiting would be taken by the reformat as a wish to stop it).
+    headless::WhenWaiting([&] {
+      const auto& s = S();
+      const int h = s.TextHeight();
+      int col = 0, row = 0;
+      pc::GetCursorPos(col, row);
+      // The cursor is on the row that shows its line.
+      const int cursor_row = row + 2 - s.win.text_top;
+      EXPECT_EQ(cursor_row, s.row);
+      const int first = s.line - s.row + 1;  // the line on the first text row
+      EXPECT_EQ(headless::TextAt(s.win.text_left, s.win.text_top, 20).substr(0, 12),
+                (S().text.Line(first) + std::string(20, ' ')).substr(0, 12));
+      if (c.first_row > 0) {
+        // The paragraph's first line (line 10) where it was, its lines below it, and
+        // the cursor after them.
+        EXPECT_EQ(first, 10 - c.first_row + 1);
+        EXPECT_GT(s.line, 10);
+        EXPECT_LE(s.row, h);
+        for (int n = 10; n < s.line; ++n) {
+          const int y = s.win.text_top + (n - first);
+          const std::string want = s.text.Line(n).substr(0, 20);
+          EXPECT_EQ(headless::TextAt(s.win.text_left, y, static_cast<int>(want.size())), want)
+              << "line " << n;
+        }
+      } else {
+        // Longer than the window: the cursor on the last row, the paragraph above it.
+        EXPECT_EQ(s.row, h);
+        EXPECT_GT(first, 10);
+        EXPECT_NE(s.text.Line(first).find("word"), std::string::npos) << s.text.Line(first);
+      }
+      headless::PushKey(Ctrl('W'));
+      return true;
+    });
+    editor::RunEditor("");
+    // The paragraph was reformatted: its first line now holds several of the short ones.
+    EXPECT_GT(S().text.Line(10).size(), text[9].size() + 5);
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ def edit_comments_twice(d):
     e2e.check(os.path.exists(os.path.join(d, "EDITOR.HLP")), "the help file is shipped")
     dbf, dbt = os.path.join(d, "PRGLIB.DBF"), os.path.join(d, "PRGLIB.DBT")
     wasted_before = wasted_blocks(dbt)
-    first = min(e2e.records(dbf), key=lambda r: (r["TITLE"].upper(), r["VERSION"]))
+    first = e2e.first_title(dbf)
     status = e2e.start(d)
     e2e.wait_for("MAIN MENU")
     e2e.send("T")
@@ -60,16 +60,9 @@ def edit_comments_twice(d):
     e2e.send("End", " again")
     e2e.press("C-k", "d")
     e2e.wait_for("MEMO")
-    e2e.send("C-w")
-    time.sleep(0.5)
-    e2e.send("Escape")
-    e2e.wait_for("MAIN MENU")
-    e2e.send("Q")
-    e2e.check(e2e.exit_status(status) == 0, "a normal end")
-    e2e.tmux("kill-session", "-t", e2e.SESSION)
+    e2e.save_record_and_quit(status)
 
-    again = [r for r in e2e.records(dbf)
-             if r["TITLE"] == first["TITLE"] and r["VERSION"] == first["VERSION"]]
+    again = e2e.same_title(dbf, first)
     e2e.check(len(again) == 1, "the title is still there")
     if again:
         lines = [l for l in (again[0]["COMMENTS"] or "").replace("\r", "").split("\n") if l]

@@ -633,5 +633,29 @@ TEST_F(ReadGetsTest, DelimitersShowOnlyWhileTheFormRuns) {
   EXPECT_EQ(headless::AttrAt(7, 2), EnhancedColor());
 }
 
+// Keys typed ahead (a paste) are taken before the field is drawn again: the screen is
+// shown at the pause in the input, not for every key, and a key procedure finds the
+// field drawn with all the keys before it.
+TEST_F(ReadGetsTest, TypedAheadKeysAreDrawnOnceTheyAreTaken) {
+  uint8_t a[41];
+  Str(1, 2, a, "", 40);
+  std::string under_proc;
+  SetKey(kF9, [&] { under_proc = headless::TextAt(1, 2, 10); });
+  PushText("0123456789");
+  PushExtended(kF9);
+  PushText("abcdefghijklmnopqrst");
+  int before = 0;
+  PushAction([&] {
+    EXPECT_EQ(headless::TextAt(1, 2, 30), "0123456789abcdefghijklmnopqrst");
+    // The first key and the key procedure's call showed the screen; the typing did not.
+    EXPECT_LE(headless::PresentCount() - before, 2);
+  });
+  PushKey(13);
+  before = headless::PresentCount();
+  ReadGets();
+  EXPECT_EQ(under_proc, "0123456789");
+  EXPECT_EQ(Text(a), "0123456789abcdefghijklmnopqrst" + std::string(10, ' '));
+}
+
 }  // namespace
 }  // namespace qv::test

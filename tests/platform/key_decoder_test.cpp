@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -276,6 +277,55 @@ TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
   EXPECT_EQ(Drain(d), "");
   d.Feed("OP", 2, 3200);
   EXPECT_EQ(Drain(d), "00:3B");
+}
+
+// A reader that feeds no more than Room() bytes and takes events out slowly gets every
+// event of an input many times the queue's size, in order, also when its pieces cut
+// sequences (UTF-8, CSI keys, the paste markers) anywhere and the reading pauses longer
+// than the Esc delay while the queue is full.
+TEST(KeyDecoder, FeedingWithinRoomLosesNothing) {
+  struct Unit {
+    const char* bytes;
+    const char* events;
+  };
+  const Unit units[] = {
+      {"a", "61:1E"},      {"\xc3\xa9", "82:00"},
+      {"\x1b[A", "00:48"}, {"\x1b[1;5D", "00:73+C"},
+      {"\r", "0D:1C"},     {"\x1b[200~x\r\ny\x1b[201~", "78:2D 0D:1C 79:15"},
+  };
+  std::string in, want;
+  for (int i = 0; i < 8000; ++i) {
+    const Unit& u = units[(i * 7 + i / 5) % std::size(units)];
+    in += u.bytes;
+    want += (want.empty() ? "" : " ") + std::string(u.events);
+  }
+  KeyDecoder d;
+  std::string got;
+  size_t at = 0;
+  int64_t now = 0;
+  bool was_full = false;
+  size_t piece = 1;
+  while (at < in.size() || d.HasEvents()) {
+    const size_t n = std::min({d.Room(), in.size() - at, piece});
+    if (n > 0) {
+      d.Feed(in.data() + at, n, now);
+      at += n;
+    }
+    // Room is counted in bytes, each of which may give an event: the queue is nearly
+    // full when little is left.
+    was_full = was_full || d.Room() < KeyDecoder::kMaxQueued / 8;
+    piece = piece * 7 % 1999 + 1;  // pieces of 1 to 1999 bytes
+    // Take a few events, then time passes with the reader stopped when full.
+    InputEvent e;
+    for (int k = 0; k < 20 && d.Next(e); ++k) got += (got.empty() ? "" : " ") + Show(e);
+    now += d.Room() < KeyDecoder::kMaxQueued / 8 ? 10 * KeyDecoder::kEscDelayMs : 1;
+    if (at == in.size()) d.Expire(now + KeyDecoder::kEscDelayMs);
+  }
+  EXPECT_TRUE(was_full) << "the input never filled the queue";
+  EXPECT_GT(in.size(), 2 * KeyDecoder::kMaxQueued);
+  EXPECT_TRUE(got == want)
+      << "first difference at character "
+      << std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
 }
 
 }  // namespace

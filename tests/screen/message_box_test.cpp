@@ -288,6 +288,7 @@ class WatchingBackend final : public Backend {
     in_.Present(c, r, x, y, v, i);
   }
   bool KeyWaiting() override { return in_.KeyWaiting(); }
+  bool KeysPending() override { return in_.KeysPending(); }
   pc::Key PeekKey() override { return in_.PeekKey(); }
   pc::Key ReadKey() override { return in_.ReadKey(); }
   uint8_t ShiftFlags() override { return in_.ShiftFlags(); }
