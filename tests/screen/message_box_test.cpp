@@ -324,7 +324,9 @@ TEST_F(MessageBoxTest, ScrollingNoticeTurnsEveryThreeTicks) {
   std::string notice = " Press any key... ";
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(watch.seen[i], notice) << i;
-    if (i > 0) EXPECT_EQ(watch.when[i] - watch.when[i - 1], 3u) << i;
+    if (i > 0) {
+      EXPECT_EQ(watch.when[i] - watch.when[i - 1], 3u) << i;
+    }
     notice = notice.substr(1) + notice[0];
   }
 }
