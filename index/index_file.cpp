@@ -272,8 +272,13 @@ void CloseIndexFile(int area, int slot) {
   IndexFile* f = a.slot[slot].get();
   if (!f) return;
   int write_error = 0;
-  if (f->header_changed) {
+  // An index a change left in doubt keeps the change mark, so the next open refuses it.
+  // Otherwise the nodes reach the disk before the header that vouches for them.
+  if (!f->in_doubt && (f->header_changed || f->marked)) {
     try {
+      if (f->marked) {
+        if (int e = dos::Commit(f->handle)) Fail(e, "Error writing index file: " + f->name);
+      }
       WriteIndexHeader(*f);
     } catch (const IndexFailure& failure) {
       write_error = failure.code;

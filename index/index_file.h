@@ -57,6 +57,7 @@ namespace qv::idx {
 
 constexpr uint16_t kIndexSignature = 0x5431;
 constexpr int kIndexHeaderSize = 21;
+constexpr int kRecCountOffset = 13;
 constexpr int kMaxKeyLength = 100;
 constexpr int kMaxNodeSize = kIndexHeaderSize + kMaxKeyLength;  // 121
 constexpr int kOrders = 16;
@@ -155,6 +156,12 @@ struct IndexFile {
   int32_t records_in_file = 0;       // header record included; numbers a new node
   std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
   ReadAhead ahead;
+  // Changes in progress (index_change.h): record 0 on disk carries the change mark; a
+  // change is running; the writes to linked nodes it made; a change failed half-way.
+  bool marked = false;
+  bool changing = false;
+  int linked_writes = 0;
+  bool in_doubt = false;
 
   ~IndexFile();
 };

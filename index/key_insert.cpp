@@ -1,6 +1,7 @@
 // Key maintenance: SaveKeys, AddKeys, ReplaceKeys and InsertKey (see key_insert.h).
 #include "index/key_insert.h"
 
+#include "index/index_change.h"
 #include "index/key_lookup.h"
 #include "index/key_maker.h"
 #include "index/key_remove.h"
@@ -22,9 +23,11 @@ void AddKeys() {
     IndexFile* f = SlotFile(slot);
     if (!f) continue;
     std::string key = CheckedKey(*f, "");
+    IndexChange change(slot);
     f->header.rec_count += 1;
     f->header_changed = true;
     InsertKey(slot, key);
+    change.Done();
   }
 }
 
@@ -42,15 +45,17 @@ IndexNode LoneRoot(const std::string& key) {
 
 void InsertKey(int slot, const std::string& key) {
   IndexFile& f = SlotRef(slot);
+  IndexChange change(slot);
   const int32_t table_count = RecCount();
   if (table_count == 1) {
+    IndexNode root = LoneRoot(key);
+    change.Write(PeekNode(slot, 1), root, 1);
+    UseNodeCopy(slot, root);
     f.bof = f.eof = false;
     f.header.first_rec = f.header.last_rec = 1;
     f.header.rec_count = 1;
     f.header_changed = true;
-    IndexNode root = LoneRoot(key);
-    PutNode(slot, root, 1);
-    UseNodeCopy(slot, root);
+    change.Done();
     return;
   }
   // Down to the leaf the new key hangs from: right on greater or equal.
@@ -64,7 +69,8 @@ void InsertKey(int slot, const std::string& key) {
     if (next == 0) break;
     LoadChild(slot, next, f.current->node_no, ++depth);
   }
-  IndexNode leaf = *f.current;
+  const IndexNode old_leaf = *f.current;
+  IndexNode leaf = old_leaf;
   const bool leaf_last = leaf.rec_no == f.header.last_rec;
   const bool leaf_first = leaf.rec_no == f.header.first_rec;
 
@@ -75,14 +81,15 @@ void InsertKey(int slot, const std::string& key) {
     leaf.left = number;
   else
     leaf.right = number;
-  PutNode(slot, leaf, depth);
 
+  // The new node first: until the leaf links to it, no search reaches it.
   IndexNode node;
   node.rec_no = RecNo();
   node.node_no = number;
   node.parent = leaf.node_no;
   node.SetKey(key);
-  PutNode(slot, node, depth + 1);
+  change.WriteUnlinked(node, depth + 1);
+  change.Write(old_leaf, leaf, depth);
   UseNodeCopy(slot, node);
 
   if (slot != 1 && f.header.rec_count != table_count) {
@@ -98,6 +105,7 @@ void InsertKey(int slot, const std::string& key) {
     f.header_changed = true;
   }
   f.eof = false;
+  change.Done();
 }
 
 void ReplaceKeys() {
@@ -107,11 +115,13 @@ void ReplaceKeys() {
     IndexFile& f = *fp;
     std::string key = CheckedKey(f, " [REPLACE]");
     if (key == f.saved_key) continue;
+    IndexChange change(slot);
     if (RecCount() == 1) {
       IndexNode root = LoneRoot(key);
-      PutNode(slot, root, 1);
+      change.Write(PeekNode(slot, 1), root, 1);
       UseNodeCopy(slot, root);
       f.saved_key = key;
+      change.Done();
       continue;
     }
     ModeScope modes;
@@ -140,6 +150,7 @@ void ReplaceKeys() {
     RemoveNode(slot);
     InsertKey(slot, key);
     f.saved_key = key;
+    change.Done();
   }
 }
 

@@ -1,6 +1,7 @@
 // Removing the current node of a slot (see key_remove.h).
 #include "index/key_remove.h"
 
+#include "index/index_change.h"
 #include "index/key_lookup.h"
 #include "index/node_cache.h"
 #include "index/recovery.h"
@@ -31,17 +32,25 @@ void Free(const IndexFile& f, int32_t n, int where) {
   SetFreeNode(f, n);
 }
 
-void SetParent(int slot, int32_t n, int32_t parent) {
+void SetParent(IndexChange& change, int slot, int32_t n, int32_t parent) {
   if (n == 0) return;
-  IndexNode child = PeekNode(slot, n);
-  child.parent = parent;
-  PutNode(slot, child);
+  const IndexNode child = PeekNode(slot, n);
+  IndexNode moved = child;
+  moved.parent = parent;
+  change.Write(child, moved);
 }
+
+// Node n as it is now, and the copy to change.
+struct Edit {
+  IndexNode before, after;
+  Edit(int slot, int32_t n) : before(PeekNode(slot, n)), after(before) {}
+};
 
 }  // namespace
 
 void RemoveNode(int slot) {
   IndexFile& f = SlotRef(slot);
+  IndexChange change(slot);
   IndexNode d = *f.current;
   if (d.node_no < 1) DeleteError(f, 1644);
 
@@ -80,27 +89,27 @@ void RemoveNode(int slot) {
       moved.left = c.right;
       moved.right = 0;
     }
-    PutNode(slot, root);
-    PutNode(slot, moved);
-    SetParent(slot, child_right ? c.right : c.left, 1);
+    change.Write(c, moved);
+    change.Write(d, root);
+    SetParent(change, slot, child_right ? c.right : c.left, 1);
     d = moved;
   }
 
   if (d.left == 0 && d.right == 0) {
     if (d.parent == 0) DeleteError(f, 1644);
-    IndexNode p = PeekNode(slot, d.parent);
-    if (!Relink(p, d.node_no, 0)) DeleteError(f, 1644);
+    Edit p(slot, d.parent);
+    if (!Relink(p.after, d.node_no, 0)) DeleteError(f, 1644);
     if (HoldsFreeNode(f)) DeleteError(f, 1651);
-    PutNode(slot, p);
+    change.Write(p.before, p.after);
     Free(f, d.node_no, 1651);
   } else if (d.left == 0 || d.right == 0) {
     const int32_t c_no = d.left != 0 ? d.left : d.right;
     if (d.parent == 0) DeleteError(f, 1686);
-    IndexNode p = PeekNode(slot, d.parent);
-    if (!Relink(p, d.node_no, c_no)) DeleteError(f, 1686);
+    Edit p(slot, d.parent);
+    if (!Relink(p.after, d.node_no, c_no)) DeleteError(f, 1686);
     if (HoldsFreeNode(f)) DeleteError(f, 1692);
-    SetParent(slot, c_no, d.parent);
-    PutNode(slot, p);
+    SetParent(change, slot, c_no, d.parent);
+    change.Write(p.before, p.after);
     Free(f, d.node_no, 1692);
   } else {
     LoadNode(slot, d.node_no);
@@ -109,18 +118,19 @@ void RemoveNode(int slot) {
     if (s.node_no == d.node_no) DeleteError(f, 1708);
     if (s.left != 0) DeleteError(f, 1715);
     if (s.parent == 0) DeleteError(f, 1738);
-    IndexNode p = PeekNode(slot, s.parent);
-    if (!Relink(p, s.node_no, s.right)) DeleteError(f, 1738);
+    Edit p(slot, s.parent);
+    if (!Relink(p.after, s.node_no, s.right)) DeleteError(f, 1738);
     if (HoldsFreeNode(f)) DeleteError(f, 1760);
-    PutNode(slot, p);
-    SetParent(slot, s.right, s.parent);
-    IndexNode dn = PeekNode(slot, d.node_no);
-    dn.rec_no = s.rec_no;
-    dn.SetKey(s.Key());
-    PutNode(slot, dn);
+    change.Write(p.before, p.after);
+    SetParent(change, slot, s.right, s.parent);
+    Edit dn(slot, d.node_no);
+    dn.after.rec_no = s.rec_no;
+    dn.after.SetKey(s.Key());
+    change.Write(dn.before, dn.after);
     Free(f, s.node_no, 1760);
   }
   LoadNode(slot, 1);
+  change.Done();
 }
 
 }  // namespace qv::idx

@@ -303,7 +303,11 @@ TEST_F(IndexFileTest, ExitProcedureWritesChangedHeaders) {
   a->buffer[0] = 0;
   Append();
   ASSERT_EQ(ErrorCode(), 0);
-  EXPECT_EQ(ReadFileBytes("T.IND").substr(0, 21), good_.substr(0, 21));  // not yet written
+  // Until the header is written, record 0 carries the change mark: the old header with
+  // RecCount -1, which no table matches.
+  std::string marked = good_.substr(0, 21);
+  marked.replace(13, 4, 4, '\xFF');
+  EXPECT_EQ(ReadFileBytes("T.IND").substr(0, 21), marked);
   RunExitProcs();
   EXPECT_EQ(ReadFileBytes("T.IND").substr(0, 21), HeaderBytes(8, 7, 1, 8).substr(0, 21));
 }
