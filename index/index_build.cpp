@@ -150,26 +150,33 @@ struct TreeBuild {
   }
 };
 
-// The new file until the build has finished: closed and removed when it fails.
+// The new index in its work file until the build has finished: removed when the build
+// fails, put in the index's place when it succeeds.
 class PartialIndex {
  public:
-  PartialIndex(dos::Handle h, std::string name) : handle_(h), name_(std::move(name)) {}
+  PartialIndex(dos::Handle h, std::string work, std::string name)
+      : handle_(h), work_(std::move(work)), name_(std::move(name)) {}
   ~PartialIndex() {
-    if (handle_ != dos::kNoHandle) {
-      dos::Close(handle_);
-      dos::Delete(name_);
-    }
+    if (handle_ != dos::kNoHandle) dos::Close(handle_);
+    if (!done_) dos::Delete(work_);
   }
   dos::Handle handle() const { return handle_; }
-  int Finish() {
-    int e = dos::Close(handle_);
+  // Commits and closes the work file, then replaces the index by it.
+  void Finish() {
+    int e = dos::Commit(handle_);
+    if (e != 0) Fail(e, "Error writing index file: " + name_);
+    e = dos::Close(handle_);
     handle_ = dos::kNoHandle;
-    return e;
+    if (e != 0) Fail(e, "Error closing index file: " + name_);
+    e = dos::Replace(work_, name_);
+    if (e != 0) Fail(e, "Error creating index file: " + name_);
+    done_ = true;
   }
 
  private:
   dos::Handle handle_;
-  std::string name_;
+  std::string work_, name_;
+  bool done_ = false;
 };
 
 void WriteBuildHeader(dos::Handle h, const IndexHeader& header, uint32_t node_size,
@@ -230,9 +237,10 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
   f.key_length = static_cast<uint8_t>(key_length);
   const uint32_t node_size = key_length + kIndexHeaderSize;
 
+  const std::string work = IndexWorkFileName(name);
   dos::Handle h = dos::kNoHandle;
-  if (int e = dos::Create(name, h)) Fail(e, "Error creating index file: " + name);
-  PartialIndex file(h, name);
+  if (int e = dos::Create(work, h)) Fail(e, "Error creating index file: " + name);
+  PartialIndex file(h, work, name);
 
   IndexHeader header;
   header.key_length = f.key_length;
@@ -268,10 +276,22 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
   }
   out.Flush();
   WriteBuildHeader(h, header, node_size, name);
-  if (int e = file.Finish()) Fail(e, "Error closing index file: " + name);
+  file.Finish();
 }
 
 }  // namespace
+
+std::string IndexWorkFileName(const std::string& index_name) {
+  std::string work = index_name;
+  const size_t dot = work.find_last_of('.');
+  const size_t slash = work.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot + 1 == work.size())
+    work += ".~";
+  else
+    work.back() = '~';
+  return work;
+}
 
 }  // namespace qv::idx
 

@@ -11,8 +11,13 @@
 // Failures are reported through RaiseError (Index_On is a recovery point): 220 no file
 // name or a key longer than 100 characters, 215 no table, 214 the name open somewhere,
 // 216 a key of another length, 217 memory, 254 a failed sort, I/O codes with
-// "Error creating index file: " / "Error writing index file: " + name. A build that
-// fails part-way removes its partial index file and its work file.
+// "Error creating index file: " / "Error writing index file: " + name.
+//
+// The tree is written into a work file beside the index, named after it (the last
+// character of the extension becomes '~': PRGLIB.IND builds in PRGLIB.IN~). Only when
+// the build has succeeded is the work file committed and put in the index's place in
+// one step (dos::Replace). A build that fails part-way removes its work files and leaves
+// an existing index file exactly as it was.
 #pragma once
 
 #include <string>
@@ -24,3 +29,10 @@ namespace qv {
 void Index_On(const KeyMaker& key_maker, const std::string& options);
 
 }  // namespace qv
+
+namespace qv::idx {
+
+// The work file a build of the index `index_name` (a full name) writes.
+std::string IndexWorkFileName(const std::string& index_name);
+
+}  // namespace qv::idx

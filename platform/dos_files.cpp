@@ -231,6 +231,19 @@ class PosixFileSystem final : public FileSystem {
     return ::rename(src.c_str(), dst.c_str()) != 0 ? DosErrorFromErrno(errno) : 0;
   }
 
+  int Replace(const std::string& from, const std::string& to) override {
+    std::string src = HostPath(from), dst = HostPath(to);
+    if (src.empty()) return 2;
+    if (dst.empty()) return 3;
+    if (IsDir(dst)) return 5;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return DosErrorFromErrno(errno);
+    int dir = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0) return DosErrorFromErrno(errno);
+    int e = ::fsync(dir) != 0 ? DosErrorFromErrno(errno) : 0;
+    ::close(dir);
+    return e;
+  }
+
  private:
   // Only handles this file system opened are accepted, so a stale or made-up handle
   // cannot reach the process's other descriptors (the terminal, for one).

@@ -40,6 +40,10 @@ class FileSystem {
   virtual int Close(Handle h) = 0;
   virtual int Delete(const std::string& name) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Puts the file `from` in the place of `to` in one step (an existing `to` is replaced,
+  // never left missing) and forces the directory to disk: the last step of writing a
+  // new file beside an old one.
+  virtual int Replace(const std::string& from, const std::string& to) = 0;
   // Reads/writes n bytes at pos (short counts as in Read and Write). The current
   // position afterwards is unspecified: Seek before a Read, Write or Truncate. The
   // defaults Seek and then Read or Write, so a file system that fails those fails these
@@ -91,6 +95,9 @@ inline int Delete(const std::string& n) {
 }
 inline int Rename(const std::string& f, const std::string& t) {
   return Files().Rename(f, t);
+}
+inline int Replace(const std::string& f, const std::string& t) {
+  return Files().Replace(f, t);
 }
 
 // Reads/writes exactly n bytes at pos through Files(): returns the DOS error, or 0;

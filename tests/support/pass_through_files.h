@@ -32,6 +32,7 @@ class PassThroughFiles : public dos::FileSystem {
   int Close(dos::Handle h) override { return P().Close(h); }
   int Delete(const std::string& n) override { return P().Delete(n); }
   int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
+  int Replace(const std::string& f, const std::string& t) override { return P().Replace(f, t); }
 
  protected:
   static dos::FileSystem& P() { return dos::PosixFiles(); }
