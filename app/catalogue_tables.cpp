@@ -43,6 +43,17 @@ void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
   }
 }
 
+// Reads the table's last record and goes back: a table cut short, or whose header
+// claims more records than the file holds, fails here with its own error before any
+// index is rebuilt from it.
+void ProbeLastRecord() {
+  const int32_t count = RecCount();
+  if (count == 0) return;
+  const int32_t here = RecNo();
+  GoRecord(count);
+  if (ErrorCode() == 0) GoRecord(here);
+}
+
 void OpenAreaIndexes(uint8_t area) {
   for (const IndexSpec& s : kIndexes)
     if (s.area == area) OpenOrBuild(s.key_maker, s.stem, s.order, s.building_text);
@@ -58,17 +69,33 @@ const IndexSpec* CatalogueIndexes(int& count) {
 void OpenOrBuild(const KeyMaker& key_maker, const std::string& stem, uint8_t order,
                  const std::string& building_text) {
   const std::string options = stem + ".IND NOCACHE";
+  int code = 0;
+  std::string text;
+  bool refused = false;
   {
     NonFatalErrors guard;
     Set_Index_To(key_maker, options, order);
     if (ErrorCode() == 0) return;
+    code = ErrorCode();
+    text = ErrorText();
+    refused = IndexFileRefused();
     ClearError();
   }
+  // Only a missing or damaged index is rebuilt. A table that cannot be read stops the
+  // program with its own error, and every index stays as it is.
+  if (!refused) {
+    bool saved = ErrorsFatal();
+    FatalErrorsOn();
+    RaiseError(code, text);
+    SetErrorsFatal(saved);
+    return;
+  }
+  bool saved = ErrorsFatal();
+  FatalErrorsOn();
+  ProbeLastRecord();
   con::WriteLn();
   con::Write(building_text);
   pc::Refresh();
-  bool saved = ErrorsFatal();
-  FatalErrorsOn();
   Index_On(key_maker, stem + " NOCACHE");
   Set_Index_To(key_maker, options, order);
   SetErrorsFatal(saved);

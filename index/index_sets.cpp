@@ -89,6 +89,7 @@ using namespace idx;
 
 void Set_Index_To(const KeyMaker& key_maker, const std::string& options, uint8_t order) {
   ClearError();
+  State().index_refused = false;
   Recover([&] {
     const std::string call = "(<>," + options + "," + OrderText(order) + ")]";
     if (order < 1 || order > kOrders)
@@ -103,10 +104,21 @@ void Set_Index_To(const KeyMaker& key_maker, const std::string& options, uint8_t
     ModeScope modes;
     State().nav_order = order;
     if (order == 1) Here().area_order = 1;
-    OpenIndexFile(key_maker, opts.name, order, !opts.nocache, opts.soundex, opts.descending);
+    try {
+      OpenIndexFile(key_maker, opts.name, order, !opts.nocache, opts.soundex, opts.descending);
+    } catch (const IndexFailure& failure) {
+      // An error the table engine raised (a record that could not be read) is not the
+      // index file's fault.
+      State().index_refused = !failure.raised;
+      throw;
+    }
     State().nav_order = 1;
     SaveKeys();
   });
+}
+
+bool IndexFileRefused() {
+  return State().index_refused;
 }
 
 uint8_t CurrentOrder() {

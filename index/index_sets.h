@@ -25,6 +25,10 @@ void SET_ORDER_TO(uint8_t order);
 // The Order of the controlling index; 0 when no index is open (215 without a table).
 uint8_t CurrentOrder();
 void REINDEX();
+// After a failed Set_Index_To: true when the index file itself was refused (missing,
+// unreadable, damaged, or made for another key), false when something else failed (a
+// record of the table could not be read while the index was positioned).
+bool IndexFileRefused();
 
 }  // namespace qv
 

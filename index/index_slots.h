@@ -45,6 +45,7 @@ struct IndexState {
   int cache_depth = kCacheDepth;
   bool initialised = false;
   int exit_token = -1;
+  bool index_refused = false;  // the last Set_Index_To failed on the index file itself
 };
 
 IndexState& State();

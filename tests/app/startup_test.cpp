@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
@@ -13,11 +15,14 @@
 #include "app/palette.h"
 #include "forms/get_table.h"
 #include "index/index_sets.h"
+#include "platform/dos_names.h"
 #include "platform/exit.h"
 #include "screen/screen_output.h"
+#include "table/errors.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
 #include "tests/support/app_test.h"
+#include "tests/support/pass_through_files.h"
 
 namespace qv::test {
 namespace {
@@ -137,6 +142,57 @@ TEST_F(StartUpTest, MissingOrUnopenableTableStopsWithItsMessage) {
       EXPECT_NE(ReadFileBytes(c.built_before), "");
     }
     EXPECT_EQ(ReadFileBytes("PUBLISH.IND"), "");
+  }
+}
+
+// Passes every call through, noting the files created.
+struct CreatedFiles : PassThroughFiles {
+  std::vector<std::string> created;
+  int Create(const std::string& n, dos::Handle& h) override {
+    created.push_back(n);
+    return P().Create(n, h);
+  }
+};
+
+TEST_F(StartUpTest, UnreadableTableStopsWithItsOwnErrorAndLeavesEveryIndexAlone) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> damage;  // the PRGLIB.DBF bytes
+  } cases[] = {
+      {"cut short", [](std::string b) { return b.substr(0, b.size() - 300); }},
+      {"header claims more records",
+       [](std::string b) {
+         b[4] = static_cast<char>(b[4] + 3);
+         return b;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    WriteStandardCatalogue();
+    for (const char* f : kIndexFiles) std::remove(f);
+    Start();
+    Restart();
+    std::map<std::string, std::string> before;
+    for (const char* f : kIndexFiles) before[f] = ReadFileBytes(f);
+    WriteFileBytes("PRGLIB.DBF", c.damage(ReadFileBytes("PRGLIB.DBF")));
+    CreatedFiles files;
+    int code = 0;
+    {
+      FileSystemScope scope(&files);
+      try {
+        Start();
+      } catch (const ProgramEnded& e) {
+        code = e.code;
+      }
+    }
+    EXPECT_TRUE(files.created.empty())
+        << "no index was rebuilt, starting " << *files.created.begin();
+    EXPECT_EQ(code, 213);  // the table's read error, through the fatal error screen
+    EXPECT_TRUE(ScreenHas("Program halted."));
+    EXPECT_TRUE(ScreenHas("PRGLIB.DBF  [GetDbfRecord]"));
+    for (const char* f : kIndexFiles) EXPECT_EQ(ReadFileBytes(f), before[f]) << f;
+    EXPECT_FALSE(dos::FileExists("PRGLIB.IN~"));
   }
 }
 
