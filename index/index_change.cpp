@@ -34,6 +34,15 @@ void WriteChangeMark(IndexFile& f) {
   if (e != 0) Fail(e, "Error writing index file: " + f.name);
 }
 
+void MarkOpenIndexes() {
+  for (int slot = 1; slot <= kOrders; ++slot) {
+    IndexFile* f = SlotFile(slot);
+    if (!f || f->marked) continue;
+    WriteChangeMark(*f);
+    f->marked = true;
+  }
+}
+
 IndexChange::IndexChange(int slot)
     : slot_(slot),
       f_(SlotRef(slot)),

@@ -9,6 +9,10 @@
 // written. A process killed in between leaves the mark, and the next open fails with 222
 // "Record count mismatch". Every other field of the file keeps its format.
 //
+// The table engine marks the indexes (MarkOpenIndexes, through a hook) before it writes
+// or appends a record, so the window between the table write and the index writes is
+// covered too; a change marks its index itself when nobody did.
+//
 // Inside one change: a new node is written before the node that links to it, so a
 // failed write of the new node changes nothing reachable. When the first write to a node
 // of the tree fails, the record is read back; if it still holds its old bytes the tree
@@ -55,5 +59,8 @@ class IndexChange {
 
 // Writes the change mark (RecCount -1) into record 0 and commits it.
 void WriteChangeMark(IndexFile& f);
+// Marks every open index of the current work area that is not marked yet (the table
+// engine calls it before it writes a record).
+void MarkOpenIndexes();
 
 }  // namespace qv::idx

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <memory>
 
+#include "index/index_change.h"
 #include "index/key_lookup.h"
 #include "index/key_maker.h"
 #include "index/node_cache.h"
@@ -272,9 +273,16 @@ void CloseIndexFile(int area, int slot) {
   IndexFile* f = a.slot[slot].get();
   if (!f) return;
   int write_error = 0;
-  // An index a change left in doubt keeps the change mark, so the next open refuses it.
-  // Otherwise the nodes reach the disk before the header that vouches for them.
-  if (!f->in_doubt && (f->header_changed || f->marked)) {
+  // An index a change left in doubt keeps (or is given) the change mark, so the next
+  // open refuses it. Otherwise the nodes reach the disk before the header that vouches
+  // for them.
+  if (f->in_doubt && !f->marked) {
+    try {
+      WriteChangeMark(*f);
+    } catch (const IndexFailure& failure) {
+      write_error = failure.code;
+    }
+  } else if (!f->in_doubt && (f->header_changed || f->marked)) {
     try {
       if (f->marked) {
         if (int e = dos::Commit(f->handle)) Fail(e, "Error writing index file: " + f->name);

@@ -1,6 +1,7 @@
 // Start and reset of the index engine, and the hooks it installs (see index_init.h).
 #include "index/index_init.h"
 
+#include "index/index_change.h"
 #include "index/index_file.h"
 #include "index/index_sets.h"
 #include "index/index_slots.h"
@@ -76,6 +77,9 @@ void HookSaveKeys() {
 void HookReplaceKeys() {
   Recover([] { ReplaceKeys(); });
 }
+void HookMarkIndexes() {
+  Recover([] { MarkOpenIndexes(); });
+}
 KeyMaker HookKeyMaker(uint8_t order) {
   IndexFile* f = SlotFile(order);
   return f ? f->key_maker : KeyMaker();
@@ -119,6 +123,7 @@ void InitIndex() {
   h.FoundFlag = HookFoundFlag;
   h.REINDEX = HookReindex;
   h.CloseIndexes = HookCloseIndexes;
+  h.MarkIndexes = HookMarkIndexes;
   SetIndexHooks(h);
   RegisterReset("index", ShutdownIndex);
 }

@@ -108,50 +108,71 @@ void InsertKey(int slot, const std::string& key) {
   change.Done();
 }
 
+namespace {
+
+void ReplaceKey(int slot);
+
+}  // namespace
+
 void ReplaceKeys() {
   for (int slot = 1; slot <= kOrders; ++slot) {
-    IndexFile* fp = SlotFile(slot);
-    if (!fp) continue;
-    IndexFile& f = *fp;
-    std::string key = CheckedKey(f, " [REPLACE]");
-    if (key == f.saved_key) continue;
-    IndexChange change(slot);
-    if (RecCount() == 1) {
-      IndexNode root = LoneRoot(key);
-      change.Write(PeekNode(slot, 1), root, 1);
-      UseNodeCopy(slot, root);
-      f.saved_key = key;
-      change.Done();
-      continue;
+    if (!SlotFile(slot)) continue;
+    try {
+      ReplaceKey(slot);
+    } catch (const IndexFailure&) {
+      // The record is already rewritten: this index and the ones not reached yet may
+      // no longer hold its key, so none of them may open again as if in step.
+      for (int rest = slot; rest <= kOrders; ++rest)
+        if (IndexFile* f = SlotFile(rest)) f->in_doubt = true;
+      throw;
     }
-    ModeScope modes;
-    State().internal = true;
-    State().soft_seek = false;
-    State().nav_order = slot;
-    {
-      PlainKeyScope plain(f);
-      FindKey(f.saved_key);
-    }
-    CheckTableError();
-    auto missing = [&] {
-      Fail(254, "Stored Key " + f.saved_key + " not found. " + f.name + " [REPLACE]");
-    };
-    if (!State().found) missing();
-    const int32_t rec = RecNo();
-    while (f.current->Key() == f.saved_key && f.current->rec_no != rec &&
-           f.current->rec_no != f.header.last_rec) {
-      int32_t before = f.current->node_no;
-      FindNextRec();
-      if (f.current->node_no == before) break;
-    }
-    // Only this record's own node may be removed: another record's node under the same
-    // key means the index is out of step with the table.
-    if (f.current->Key() != f.saved_key || f.current->rec_no != rec) missing();
-    RemoveNode(slot);
-    InsertKey(slot, key);
-    f.saved_key = key;
-    change.Done();
   }
 }
+
+namespace {
+
+void ReplaceKey(int slot) {
+  IndexFile& f = SlotRef(slot);
+  std::string key = CheckedKey(f, " [REPLACE]");
+  if (key == f.saved_key) return;
+  IndexChange change(slot);
+  if (RecCount() == 1) {
+    IndexNode root = LoneRoot(key);
+    change.Write(PeekNode(slot, 1), root, 1);
+    UseNodeCopy(slot, root);
+    f.saved_key = key;
+    change.Done();
+    return;
+  }
+  ModeScope modes;
+  State().internal = true;
+  State().soft_seek = false;
+  State().nav_order = slot;
+  {
+    PlainKeyScope plain(f);
+    FindKey(f.saved_key);
+  }
+  CheckTableError();
+  auto missing = [&] {
+    Fail(254, "Stored Key " + f.saved_key + " not found. " + f.name + " [REPLACE]");
+  };
+  if (!State().found) missing();
+  const int32_t rec = RecNo();
+  while (f.current->Key() == f.saved_key && f.current->rec_no != rec &&
+         f.current->rec_no != f.header.last_rec) {
+    int32_t before = f.current->node_no;
+    FindNextRec();
+    if (f.current->node_no == before) break;
+  }
+  // Only this record's own node may be removed: another record's node under the same
+  // key means the index is out of step with the table.
+  if (f.current->Key() != f.saved_key || f.current->rec_no != rec) missing();
+  RemoveNode(slot);
+  InsertKey(slot, key);
+  f.saved_key = key;
+  change.Done();
+}
+
+}  // namespace
 
 }  // namespace qv::idx

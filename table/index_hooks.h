@@ -40,6 +40,10 @@ struct IndexHooks {
   bool* (*FoundFlag)() = nullptr;
   void (*REINDEX)() = nullptr;
   void (*CloseIndexes)() = nullptr;
+  // Called before a record of the area is written or appended: every open index notes
+  // on disk that changes are under way, so that a process stopped between the table
+  // write and the index writes leaves indexes the next open refuses.
+  void (*MarkIndexes)() = nullptr;
 };
 
 // Installs the index engine's routines (marks the table installed).

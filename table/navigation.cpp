@@ -23,6 +23,9 @@ void SyncIndex() {
 void SaveKeys() {
   if (Hooks().SaveKeys) Hooks().SaveKeys();
 }
+void MarkIndexes() {
+  if (IndexActive() && Hooks().MarkIndexes) Hooks().MarkIndexes();
+}
 int32_t FindFirstRec() {
   return Hooks().FindFirstRec ? Hooks().FindFirstRec() : 1;
 }
@@ -299,6 +302,8 @@ void Replace() {
     RaiseError(212, "Database " + Quoted(*a) + " is at EOF." + " [REPLACE]");
     return;
   }
+  MarkIndexes();
+  if (ErrorCode() != 0) return ScreenIfFatal();
   WriteNative(t, a->buffer);
   PutDbfRecord(t, t.current_record);
   if (ErrorCode() != 0) return;
@@ -316,6 +321,8 @@ void Append() {
   WorkArea* a = CheckTable("Append");
   if (a == nullptr) return;
   DbfTable& t = a->table;
+  MarkIndexes();
+  if (ErrorCode() != 0) return ScreenIfFatal();
   WriteNative(t, a->buffer);
   AppendDbfRecord(t);
   if (ErrorCode() != 0) return;
