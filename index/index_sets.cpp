@@ -68,6 +68,21 @@ uint8_t OrderNow() {
   return Here().AnyOpen() ? static_cast<uint8_t>(Here().area_order) : 0;
 }
 
+// After a failed rebuild in REINDEX: reopens the slot's old index when `key_maker` is
+// given; when that fails too (or nothing can be reopened), closes every index of the
+// area, so that no index stays open without the controlling one and misses changes.
+// Keeps the error of the rebuild.
+void KeepSetAfterFailure(const KeyMaker& key_maker, const std::string& options, int slot) {
+  const int code = ErrorCode();
+  const std::string text = ErrorText();
+  {
+    NonFatalErrors quiet;
+    if (key_maker) Set_Index_To(key_maker, options, static_cast<uint8_t>(slot));
+    if (!key_maker || ErrorCode() != 0) CloseIndexes(HereNumber());
+  }
+  SetError(code, text);
+}
+
 }  // namespace
 
 IndexOptions ParseIndexOptions(const std::string& options) {
@@ -178,11 +193,13 @@ void REINDEX() {
       std::string options = f->name;
       if (f->soundex) options += " SOUNDEX";
       if (f->descending) options += " DESCENDING";
+      const std::string open_options = options + (cached ? "" : " NOCACHE");
       CloseIndexFile(HereNumber(), slot);
       Index_On(key_maker, options);
-      if (ErrorCode() != 0) return;
-      Set_Index_To(key_maker, options + (cached ? "" : " NOCACHE"), static_cast<uint8_t>(slot));
-      if (ErrorCode() != 0) return;
+      // A failed build left the index file as it was: it goes back into its slot.
+      if (ErrorCode() != 0) return KeepSetAfterFailure(key_maker, open_options, slot);
+      Set_Index_To(key_maker, open_options, static_cast<uint8_t>(slot));
+      if (ErrorCode() != 0) return KeepSetAfterFailure(nullptr, "", slot);
     }
     SET_ORDER_TO(order);
   });

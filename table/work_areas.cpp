@@ -257,7 +257,9 @@ std::string DbfName() {
 void CloseArea() {
   WorkArea* a = CurrentArea();
   if (a == nullptr) return;
-  if (IndexActive() && GetIndexHooks().CloseIndexes) GetIndexHooks().CloseIndexes();
+  // Every slot is closed, not only while a controlling index is open: a failed rebuild
+  // may have left slot 1 empty with other indexes still open.
+  if (IndexHooksInstalled() && GetIndexHooks().CloseIndexes) GetIndexHooks().CloseIndexes();
   const MemoHooks& memo = GetMemoHooks();
   if (a->table.has_memo && MemoHooksInstalled() && memo.CloseMemo) memo.CloseMemo();
   // The slot is empty before the close can raise, so an exit after a fatal close
