@@ -107,6 +107,20 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   Check("Index_On");
   const double index_on = SecondsSince(t0);
 
+  // The same index built again over its old file, and REINDEX of it while open: both
+  // write a work file and put it in the index's place.
+  t0 = std::chrono::steady_clock::now();
+  qv::Index_On(FieldKey, dir + "/B" + std::to_string(n));
+  Check("Index_On over the old file");
+  const double rebuild = SecondsSince(t0);
+  qv::Set_Index_To(FieldKey, dir + "/B" + std::to_string(n), 1);
+  Check("Set_Index_To");
+  t0 = std::chrono::steady_clock::now();
+  qv::REINDEX();
+  Check("REINDEX");
+  const double reindex = SecondsSince(t0);
+  qv::Set_Index_To(FieldKey, "", 1);
+
   // The same build with the sort's memory cap lifted (entries sorted in memory), to show
   // what the cap costs; the engine itself always runs with kSortMemoryCap.
   qv::idx::SetSortMemoryCap(static_cast<uint32_t>(n * (kKeyLength + 7) * 11 / 10 + (1u << 20)));
@@ -151,6 +165,8 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   std::printf("Index_On %zu records, 36-byte key (sort cap %u bytes)\n", n,
               qv::idx::kSortMemoryCap);
   std::printf("  Index_On                 %8.3f s\n", index_on);
+  std::printf("  Index_On over old file   %8.3f s\n", rebuild);
+  std::printf("  REINDEX (index open)     %8.3f s\n", reindex);
   std::printf("  Index_On, cap lifted     %8.3f s   (sort in memory; for comparison only)\n",
               uncapped);
   std::printf("  SQLite CREATE INDEX      %8.3f s   Index_On / SQLite     = %.2f (aim < 1)\n",
