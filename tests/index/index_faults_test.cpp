@@ -246,7 +246,9 @@ class IndexFaultTest : public IndexTest {
       EXPECT_EQ(ErrorCode(), 0) << ErrorText();
       files.armed = true;
       c.act();
-      if (fail_at == 0) EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+      if (fail_at == 0) {
+        EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+      }
       ClearError();
       CloseDatabases();
     }
