@@ -133,9 +133,15 @@ struct Walk {
   bool operator==(const Walk&) const = default;
 };
 
+Walk Broken() {
+  Walk w;
+  w.ok = false;
+  return w;
+}
+
 Walk WalkIndex(const std::string& file) {
   Walk w;
-  if (file.size() < 21) return Walk{false};
+  if (file.size() < 21) return Broken();
   w.first = GetLE(file, 2);
   w.last = GetLE(file, 6);
   w.count = GetLE(file, 13);
@@ -145,9 +151,9 @@ Walk WalkIndex(const std::string& file) {
   std::vector<int32_t> stack;
   int32_t n = 1;
   for (int64_t steps = 0; n != 0 || !stack.empty(); ++steps) {
-    if (steps > 2 * static_cast<int64_t>(records)) return Walk{false};
+    if (steps > 2 * static_cast<int64_t>(records)) return Broken();
     if (n != 0) {
-      if (n < 1 || n >= records || NodeIn(file, n, kl).node != n) return Walk{false};
+      if (n < 1 || n >= records || NodeIn(file, n, kl).node != n) return Broken();
       stack.push_back(n);
       n = NodeIn(file, n, kl).left;
       continue;
