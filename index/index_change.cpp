@@ -24,6 +24,7 @@ bool RecordHolds(IndexFile& f, const IndexNode& node) {
 }  // namespace
 
 void WriteChangeMark(IndexFile& f) {
+  f.mark_tried = true;
   // Only the four bytes of RecCount: a write cut short anywhere still leaves a count
   // that differs from the table's, or the old header untouched.
   const uint8_t mark[4] = {0xFF, 0xFF, 0xFF, 0xFF};

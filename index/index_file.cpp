@@ -282,7 +282,7 @@ void CloseIndexFile(int area, int slot) {
     } catch (const IndexFailure& failure) {
       write_error = failure.code;
     }
-  } else if (!f->in_doubt && (f->header_changed || f->marked)) {
+  } else if (!f->in_doubt && (f->header_changed || f->mark_tried)) {
     try {
       if (f->marked) {
         if (int e = dos::Commit(f->handle)) Fail(e, "Error writing index file: " + f->name);

@@ -156,9 +156,11 @@ struct IndexFile {
   int32_t records_in_file = 0;       // header record included; numbers a new node
   std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
   ReadAhead ahead;
-  // Changes in progress (index_change.h): record 0 on disk carries the change mark; a
-  // change is running; the writes to linked nodes it made; a change failed half-way.
+  // Changes in progress (index_change.h): record 0 on disk carries the change mark (or
+  // a mark write was tried); a change is running; the writes to linked nodes it made; a change
+  // failed half-way.
   bool marked = false;
+  bool mark_tried = false;  // a mark was written, perhaps only in part: close rewrites the header
   bool changing = false;
   int linked_writes = 0;
   bool in_doubt = false;
