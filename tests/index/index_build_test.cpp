@@ -221,6 +221,14 @@ TEST_F(SortPagingTest, FailedBuildLeavesNoPartialFiles) {
   EXPECT_TRUE(files.created.count(idx::kSortWorkFile));
   EXPECT_FALSE(dos::FileExists(idx::kSortWorkFile));
   EXPECT_FALSE(dos::FileExists("BAD.IND"));
+  EXPECT_FALSE(dos::FileExists("BAD.IN~"));
+
+  // An index already there stays byte for byte as it was.
+  WriteFileBytes("OLD.IND", "an older index");
+  Index_On(uneven, "OLD");
+  EXPECT_EQ(ErrorCode(), 216);
+  EXPECT_EQ(ReadFileBytes("OLD.IND"), "an older index");
+  EXPECT_FALSE(dos::FileExists("OLD.IN~"));
 
   files.fail_create_of_work_file = 5;
   Index_On(FieldKey(1), "BAD");

@@ -425,10 +425,7 @@ TEST_F(IndexFaultTest, IndexOnLeavesTheOldFileOrTheNewOne) {
   };
   open_indexes_ = false;
   every_file_ = true;
-  for (const OpCase& c : cases) {
-    Exercise(c, true);
-    EXPECT_FALSE(dos::FileExists("T.IN~"));
-  }
+  for (const OpCase& c : cases) Exercise(c, true);
 }
 
 TEST_F(IndexFaultTest, ReindexLeavesEachIndexOldOrNew) {
