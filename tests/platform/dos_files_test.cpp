@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dos_names.h"
 #include "tests/support/kit_test.h"
 #include "tests/support/pass_through_files.h"
 
@@ -83,6 +84,19 @@ TEST_F(DosFilesTest, RenameFindsSourceByCaseAndNeverOverwrites) {
   EXPECT_EQ(test::ReadFileBytes("NEW.TXT"), "1");
   EXPECT_EQ(Rename("OLD.TXT", "X.TXT"), 2);
   EXPECT_EQ(Rename("NEW.TXT", "NODIR\\X.TXT"), 3);
+}
+
+TEST_F(DosFilesTest, ReplacePutsAFileInTheOtherOnesPlace) {
+  test::WriteFileBytes("new.tmp", "new");
+  test::WriteFileBytes("TARGET.IND", "old");
+  EXPECT_EQ(Replace("NEW.TMP", "target.ind"), 0);
+  EXPECT_EQ(test::ReadFileBytes("TARGET.IND"), "new");
+  EXPECT_FALSE(FileExists("NEW.TMP"));
+  EXPECT_EQ(Replace("NEW.TMP", "TARGET.IND"), 2);  // nothing to put there: the target stays
+  EXPECT_EQ(test::ReadFileBytes("TARGET.IND"), "new");
+  test::WriteFileBytes("ONE.TMP", "1");
+  EXPECT_EQ(Replace("ONE.TMP", "FRESH.IND"), 0);  // no file there before
+  EXPECT_EQ(test::ReadFileBytes("FRESH.IND"), "1");
 }
 
 // A file system that fails chosen calls, as tests of the layers above use it.
