@@ -299,6 +299,8 @@ bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_appen
     err = dos::ReadAt(t.file, pos, old_bytes.data(), len, got);
     if (err == 0 && got < len) err = 213;
   }
+  // Only bytes that were read can be put back: a failed read writes nothing at all.
+  const bool have_old = err == 0 && !old_bytes.empty();
   if (err == 0) err = WriteBytesAt(t.file, pos, t.raw_record.data(), len);
   if (err == 0 || !append) {
     if (append) {
@@ -314,7 +316,7 @@ bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_appen
       t.record_count = n - 1;
       t.current_record = old_current;
       if (pos != 0 && dos::Seek(t.file, pos) == 0 && dos::Truncate(t.file) == 0) WriteEofMark(t);
-    } else if (!old_bytes.empty()) {
+    } else if (have_old) {
       WriteBytesAt(t.file, pos, old_bytes.data(), len);
     }
     RaiseError(err, "File:  " + t.file_name + " " + op);

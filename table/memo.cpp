@@ -195,7 +195,14 @@ int32_t WriteMemo(const MemoBuffer& text) {
     return 0;
   }
   m->last_read_blocks = 0;
-  if (AutoFlush()) dos::Commit(m->handle);
+  if (AutoFlush()) {
+    // The text must be on disk before a record links to it.
+    rc = dos::Commit(m->handle);
+    if (rc != 0) {
+      RaiseError(rc, m->name);
+      return 0;
+    }
+  }
   return block;
 }
 

@@ -93,38 +93,42 @@ void Pack() {
   }
   if (end == RewriteEnd::kFailed) return;
 
-  int memo_error = 0;
-  std::string memo_text;
-  if (plan.memo != dos::kNoHandle) {
-    // The memo file was replaced with the table: the memo unit opens the new one.
-    if (memo_hooks.CloseMemo) memo_hooks.CloseMemo();
-    if (memo_hooks.OpenMemo) memo_hooks.OpenMemo(NoExt(t.file_name));
-  } else if (memo_unit && memo_hooks.PackMemoFile) {
-    // No memo file open: the memo unit reports it.
-    memo_hooks.PackMemoFile();
+  // From here on the new files are in place: whatever fails, the indexes are rebuilt,
+  // since the records have new numbers, and the first failure is reported.
+  int first_error = 0;
+  std::string first_text;
+  auto note = [&] {
+    if (first_error == 0 && ErrorCode() != 0) {
+      first_error = ErrorCode();
+      first_text = ErrorText();
+    }
+    ClearError();
+  };
+  {
+    NonFatalErrors quiet;
+    if (plan.memo != dos::kNoHandle) {
+      // The memo file was replaced with the table: the memo unit opens the new one.
+      if (memo_hooks.CloseMemo) memo_hooks.CloseMemo();
+      note();
+      if (memo_hooks.OpenMemo) memo_hooks.OpenMemo(NoExt(t.file_name));
+    } else if (memo_unit && memo_hooks.PackMemoFile) {
+      // No memo file open: the memo unit reports it.
+      memo_hooks.PackMemoFile();
+    }
+    note();
+    if (kept > 0 && ReadRecord(*a, 1)) {
+      t.current_record = 1;
+      t.at_eof = t.at_bof = false;
+    } else if (kept == 0) {
+      ClearNative(t, a->buffer);
+      t.at_eof = t.at_bof = true;
+      t.current_record = 0;
+    }
+    note();
+    if (IndexActive() && GetIndexHooks().REINDEX) GetIndexHooks().REINDEX();
+    note();
   }
-  memo_error = ErrorCode();
-  memo_text = ErrorText();
-  ClearError();
-  if (kept > 0) {
-    if (!ReadRecord(*a, 1)) return;
-    t.current_record = 1;
-    t.at_eof = t.at_bof = false;
-  } else {
-    ClearNative(t, a->buffer);
-    t.at_eof = t.at_bof = true;
-    t.current_record = 0;
-  }
-  // The records have new numbers whether or not the memo file could be reopened, so
-  // the indexes are rebuilt in any case.
-  if (IndexActive() && GetIndexHooks().REINDEX) {
-    GetIndexHooks().REINDEX();
-    if (ErrorCode() != 0) return;
-  }
-  if (memo_error != 0) {
-    SetError(memo_error, memo_text);
-    return;
-  }
+  if (first_error != 0) return RaiseError(first_error, first_text);
   RunRelation();
 }
 
