@@ -98,6 +98,10 @@ int ReplaceTableFiles(const std::string& table_name, const std::vector<FileSwap>
     return rc;
   }
   rc = ApplySwaps(table_name, swaps);
+  // Part of the files may be in place already: one more try goes on where the first
+  // stopped, so the change is over when it returns and the caller's indexes can be
+  // rebuilt for the records as they are on disk.
+  if (rc != 0) rc = ApplySwaps(table_name, swaps);
   if (rc != 0) return rc;
   // An intent file whose work files are all in place moves nothing when it is found
   // again: a failure to delete it does not undo the replacement.
@@ -108,9 +112,19 @@ int ReplaceTableFiles(const std::string& table_name, const std::vector<FileSwap>
 int CompleteTableReplace(const std::string& table_name) {
   const std::string intent = ForceExt(table_name, kIntentExt);
   if (!dos::FileExists(intent)) return 0;
+  // The intent file may belong to a replacement another program is making right now:
+  // its table file (the old one, or the new one under its work name while the names
+  // change) is then open for writing. Opening it for writing here is refused while
+  // another holds it, and keeps it held while the names change.
+  const std::string work_table = ForceExt(table_name, kTableWorkExt);
+  dos::Handle held = dos::kNoHandle;
+  int rc = dos::Open(dos::FileExists(table_name) ? table_name : work_table,
+                     dos::OpenMode::kReadWrite, held);
+  if (rc != 0 && rc != 2) return rc;
   std::vector<FileSwap> swaps;
-  int rc = ReadIntent(intent, swaps);
+  rc = ReadIntent(intent, swaps);
   if (rc == 0) rc = ApplySwaps(table_name, swaps);
+  if (held != dos::kNoHandle) dos::Close(held);
   if (rc > 0) return rc;
   return dos::Delete(intent);
 }

@@ -39,14 +39,16 @@ struct FileSwap {
   std::string target_ext;
 };
 
-// Writes the intent file, then replaces each target by its work file, then deletes the
-// intent file. A failure before the first rename deletes the intent file again and
-// leaves every file as it was (the work files too); a failure after it leaves the intent
-// file for CompleteTableReplace.
+// Writes the intent file, then replaces each target by its work file (trying once more
+// when that fails), then deletes the intent file. A failure before the first rename
+// deletes the intent file again and leaves every file as it was (the work files too); a
+// failure after it leaves the intent file for CompleteTableReplace.
 int ReplaceTableFiles(const std::string& table_name, const std::vector<FileSwap>& swaps);
 
 // Finishes a replacement that an intent file beside the table names; 0 when there is
-// none or when it was finished.
+// none or when it was finished. The table file (or the new one under its work name) is
+// held open for writing meanwhile, so a replacement that another program is still making
+// is refused as that open is, and left alone.
 int CompleteTableReplace(const std::string& table_name);
 
 }  // namespace qv

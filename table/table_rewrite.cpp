@@ -217,13 +217,8 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
     if (memo) swaps.push_back({kMemoWorkExt, "DBT"});
     swaps.push_back({kTableWorkExt, "DBF"});
     rc = ReplaceTableFiles(t.file_name, swaps);
-    if (rc != 0 && dos::FileExists(ForceExt(t.file_name, kIntentExt))) {
-      // Part of the files may be in place already: finish at once, so the indexes are
-      // rebuilt for the records as they are on disk. When that fails too the intent
-      // file names the work files for the next USE, so they must stay.
-      work.Done();
-      if (CompleteTableReplace(t.file_name) == 0) rc = 0;
-    }
+    // An intent file left behind names the work files for the next USE: they stay.
+    if (rc != 0 && dos::FileExists(ForceExt(t.file_name, kIntentExt))) work.Done();
     if (rc != 0) RaiseError(rc, plan.write_error);
   }
   if (ErrorCode() != 0) {
