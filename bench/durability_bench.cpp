@@ -31,21 +31,12 @@ constexpr int kRuns = 5;
 constexpr int kRecordLength = 1 + 30 + 40 + 10;  // NAME C30, NOTE C40, MEMO M10
 constexpr int kRecordWrites = 500;               // appends and replaces timed
 
+using qv::bench::RatioLine;
 using qv::bench::Seconds;
 
+// Median of kRuns timings; prepare runs untimed before each.
 double Median(const std::function<void()>& prepare, const std::function<void()>& fn) {
-  std::vector<double> t;
-  for (int i = 0; i < kRuns; ++i) {
-    if (prepare) prepare();
-    t.push_back(Seconds(fn));
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
-void Line(const char* what, double ours, const char* base_name, double base) {
-  std::printf("  %-30s %9.1f ms   %-26s %9.1f ms   ratio %.2f\n", what, ours * 1e3, base_name,
-              base * 1e3, ours / base);
+  return qv::bench::MedianSeconds(kRuns, prepare, fn);
 }
 
 void Die(const char* what) {
@@ -150,8 +141,8 @@ void BenchPack(const std::string& dir, int n) {
   qv::CloseDatabases();
   MakeTable(dir, n);
   const double copy = Median(nullptr, [&] { PlainCopy(dir); });
-  Line("Pack (table and memo file)", pack, "copy of both + fsync", copy);
-  Line("PackMemoFile", memo, "copy of both + fsync", copy);
+  RatioLine("Pack (table and memo file)", pack, "copy of both + fsync", copy);
+  RatioLine("PackMemoFile", memo, "copy of both + fsync", copy);
 }
 
 void BenchRecordWrites(const std::string& dir) {
@@ -179,9 +170,9 @@ void BenchRecordWrites(const std::string& dir) {
   const double plain = Median(nullptr, [&] { PlainRecordWrites(dir); });
   char what[64];
   std::snprintf(what, sizeof what, "%d Append, AutoFlush", kRecordWrites);
-  Line(what, append, "pwrite + fsync each", plain);
+  RatioLine(what, append, "pwrite + fsync each", plain);
   std::snprintf(what, sizeof what, "%d Replace, AutoFlush", kRecordWrites);
-  Line(what, replace, "pwrite + fsync each", plain);
+  RatioLine(what, replace, "pwrite + fsync each", plain);
 }
 
 }  // namespace
