@@ -85,18 +85,39 @@ void Pack() {
     plan.memo_name = ForceExt(t.file_name, "DBT");
   }
   int32_t kept = 0;
-  const RewriteEnd end = RewriteTable(*a, plan, kept);
+  bool memo_unit_reports = memo_unit;  // a memo file that is not open is reported
+  // Quietly: a bad memo link is met with a second try, below; any other failure is
+  // raised again once the settings are back.
+  RewriteEnd end = RewriteEnd::kFailed;
+  {
+    NonFatalErrors quiet;
+    end = RewriteTable(*a, plan, kept);
+  }
+  int memo_link_error = 0;
+  std::string memo_link_text;
+  if (end == RewriteEnd::kFailed && ErrorCode() == 1003 && plan.memo != dos::kNoHandle) {
+    // A link that points outside the memo file: the records are packed all the same,
+    // with their links as they are and the memo file left alone, and the link is
+    // reported once the pack is done.
+    memo_link_error = ErrorCode();
+    memo_link_text = ErrorText();
+    ClearError();
+    plan.memo = dos::kNoHandle;
+    memo_unit_reports = false;
+    NonFatalErrors quiet;
+    end = RewriteTable(*a, plan, kept);
+  }
   guard.Restore();
   if (end == RewriteEnd::kAborted) {
     GoBottom();
     return;
   }
-  if (end == RewriteEnd::kFailed) return;
+  if (end == RewriteEnd::kFailed) return RaiseError(ErrorCode(), ErrorText());
 
   // From here on the new files are in place: whatever fails, the indexes are rebuilt,
   // since the records have new numbers, and the first failure is reported.
-  int first_error = 0;
-  std::string first_text;
+  int first_error = memo_link_error;
+  std::string first_text = memo_link_text;
   auto note = [&] {
     if (first_error == 0 && ErrorCode() != 0) {
       first_error = ErrorCode();
@@ -111,7 +132,7 @@ void Pack() {
       if (memo_hooks.CloseMemo) memo_hooks.CloseMemo();
       note();
       if (memo_hooks.OpenMemo) memo_hooks.OpenMemo(NoExt(t.file_name));
-    } else if (memo_unit && memo_hooks.PackMemoFile) {
+    } else if (memo_unit_reports && memo_hooks.PackMemoFile) {
       // No memo file open: the memo unit reports it.
       memo_hooks.PackMemoFile();
     }

@@ -296,7 +296,9 @@ TEST_F(DurabilityTest, EveryFailedCallLeavesTheStateBeforeOrAfter) {
         EXPECT_TRUE(closed == before || closed == after) << closed;
         // A failure is reported, unless the operation got over it and completed (a
         // file that could not be closed or deleted when it was no longer needed).
-        if (code == 0) EXPECT_EQ(closed, after) << "a failure of " << files.failed;
+        if (code == 0) {
+          EXPECT_EQ(closed, after) << "a failure of " << files.failed;
+        }
         // The model index agrees with the table that was closed.
         EXPECT_EQ(index, IdsOnDisk());
         fs::current_path("crash");
@@ -331,6 +333,28 @@ TEST_F(DurabilityTest, AHalfDoneReplacementIsFinishedAtTheNextOpen) {
   EXPECT_EQ(CloseAndRead(), packed);
   EXPECT_FALSE(fs::exists("T.$$R"));
   EXPECT_FALSE(fs::exists("T.$$F"));
+}
+
+TEST_F(DurabilityTest, PackWithABadMemoLinkPacksTheRecordsAndLeavesTheMemoFile) {
+  WriteFixture();
+  std::string dbf = ReadFileBytes("T.DBF");
+  const uint32_t hl = Le(dbf, 8, 2), rl = Le(dbf, 10, 2);
+  dbf.replace(hl + 5 * rl + 17, 10, Link(99));  // record 6 points past the memo file
+  WriteFileBytes("T.DBF", dbf);
+  const std::string memo = ReadFileBytes("T.DBT");
+  Select(1);
+  USE("T");
+  NonFatalErrors quiet;
+  Pack();
+  EXPECT_EQ(ErrorCode(), 1003);
+  EXPECT_NE(ErrorText().find("Record # 6"), std::string::npos) << ErrorText();
+  EXPECT_EQ(RecCount(), 4);
+  CloseDatabases();
+  EXPECT_EQ(ReadFileBytes("T.DBT"), memo);
+  const std::string packed = ReadFileBytes("T.DBF");
+  ASSERT_EQ(Le(packed, 4, 4), 4u);
+  for (int r = 0; r < 4; ++r)  // 0001, 0003, 0004, 0006 with their old links
+    EXPECT_EQ(packed.substr(hl + r * rl + 17, 10), Link(std::vector<int>{1, 0, 5, 99}[r]));
 }
 
 TEST_F(DurabilityTest, AnIntentFileCutShortMovesNothing) {
