@@ -4,8 +4,10 @@
 // include; nothing here reports failures (a benchmark checks the files it writes).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,6 +29,24 @@ inline double Seconds(const std::function<void()>& fn) {
   const auto t0 = Clock::now();
   fn();
   return SecondsSince(t0);
+}
+
+// The median of `runs` timings of fn; prepare, when given, runs untimed before each.
+inline double MedianSeconds(int runs, const std::function<void()>& prepare,
+                            const std::function<void()>& fn) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    if (prepare) prepare();
+    t.push_back(Seconds(fn));
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// One figure against its baseline measured in the same run, with their ratio.
+inline void RatioLine(const char* what, double ours, const char* base_name, double base) {
+  std::printf("  %-34s %9.1f ms   %-28s %9.1f ms   ratio %.2f\n", what, ours * 1e3, base_name,
+              base * 1e3, ours / base);
 }
 
 struct TableField {

@@ -35,22 +35,12 @@ constexpr int kRuns = 5;
 constexpr int kRecordLength = 1 + 30 + 20 + 5 + 40;  // NAME C30, CITY C20, QTY N5, NOTE C40
 const char* kWord = "QUOKKA";
 
+using qv::bench::RatioLine;
 using qv::bench::Seconds;
 
 // Median of kRuns timings; prepare runs untimed before each.
 double Median(const std::function<void()>& prepare, const std::function<void()>& fn) {
-  std::vector<double> t;
-  for (int i = 0; i < kRuns; ++i) {
-    if (prepare) prepare();
-    t.push_back(Seconds(fn));
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
-void Line(const char* what, double ours, const char* base_name, double base) {
-  std::printf("  %-34s %9.1f ms   %-28s %9.1f ms   ratio %.2f\n", what, ours * 1e3, base_name,
-              base * 1e3, ours / base);
+  return qv::bench::MedianSeconds(kRuns, prepare, fn);
 }
 
 void Die(const char* what) {
@@ -127,7 +117,7 @@ void BenchSkip(const std::string& dir, int n) {
     ::close(fd);
   });
   std::printf("SKIP through %d records (%ld moves):\n", n, visited);
-  Line("GoTop + SKIP(1) to the end", ours, "pread per record", plain);
+  RatioLine("GoTop + SKIP(1) to the end", ours, "pread per record", plain);
 }
 
 void BenchSearch(const std::string& dir, int n) {
@@ -169,8 +159,8 @@ void BenchSearch(const std::string& dir, int n) {
   std::printf(
       "Search for a six-letter word in 0.1%% of %d records (found %ld; grep %ld; memmem %ld):\n", n,
       found, std::atol(grep_count.c_str()), mm);
-  Line("Search, case-blind, every match", ours, "grep -a -o -i -F | wc -l", grep);
-  Line("Search, case-blind, every match", ours, "memmem scan, exact case", memmem_scan);
+  RatioLine("Search, case-blind, every match", ours, "grep -a -o -i -F | wc -l", grep);
+  RatioLine("Search, case-blind, every match", ours, "memmem scan, exact case", memmem_scan);
 }
 
 void BenchAppend(const std::string& dir) {
@@ -204,7 +194,7 @@ void BenchAppend(const std::string& dir) {
     ::close(fd);
   });
   std::printf("Append %d records, each reaching the disk:\n", n);
-  Line("Append with AutoFlush", ours, "pwrite + fdatasync", plain);
+  RatioLine("Append with AutoFlush", ours, "pwrite + fdatasync", plain);
 }
 
 void BenchPack(const std::string& dir, int n) {
@@ -254,8 +244,8 @@ void BenchPack(const std::string& dir, int n) {
   double sqlite = Median([&] { CopyFile(dbm, db); },
                          [&] { Shell("sqlite3 '" + db + "' 'DELETE FROM t WHERE del; VACUUM;'"); });
   std::printf("Pack %d records, 10%% deleted (%d left):\n", n, left);
-  Line("Pack", ours, "copy of the live records", plain);
-  Line("Pack", ours, "sqlite3 DELETE + VACUUM", sqlite);
+  RatioLine("Pack", ours, "copy of the live records", plain);
+  RatioLine("Pack", ours, "sqlite3 DELETE + VACUUM", sqlite);
 }
 
 // Peak resident memory of a child that builds, searches and packs a table of n records.

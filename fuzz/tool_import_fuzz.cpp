@@ -30,6 +30,7 @@
 #include "tools/tool/table_create.cpp"
 #undef Trim
 #include "tools/tool/init_command.cpp"
+#include "tools/tool/pack_command.cpp"
 #include "tools/tool/text_codec.cpp"
 
 namespace {

@@ -271,14 +271,18 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
 namespace {
 
 // Shared by PutDbfRecord and PutDbfDeleteFlag: writes `len` bytes of RawRecord at
-// the record's first byte.
-void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append, const char* op) {
+// the record's first byte. A write that fails part-way never leaves a torn record: a
+// rewritten record gets its old bytes back, and an append cuts the file back to where
+// the record began (with the end-of-file mark after the last record). A record that
+// reached the file stays counted even when the flush after it fails, so the caller can
+// keep its indexes in step (RecordWasWritten).
+bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append, const char* op) {
   const bool append = n > t.record_count;
   const int32_t old_current = t.current_record;
   if (append && t.IsOldLayout() && t.record_count >= 0xFFFF) {
     // The older header counts records in 16 bits: one more would corrupt it.
     RaiseError(212, "File:  " + t.file_name + " is full (65535 records) " + op);
-    return;
+    return false;
   }
   if (append) {
     n = t.record_count + 1;
@@ -286,42 +290,59 @@ void PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_appen
     t.current_record = n;
   }
   uint32_t pos = 0;
-  int err = RecordPos(t, n, 0, len, pos) ? WriteBytesAt(t.file, pos, t.raw_record.data(), len)
-                                         : kSeekError;
-  if (append) {
-    t.state = UpdateState::kAppended;
-  } else if (t.state != UpdateState::kAppended) {
-    t.state = UpdateState::kChanged;
+  int err = RecordPos(t, n, 0, len, pos) ? 0 : kSeekError;
+  std::vector<uint8_t> old_bytes;
+  if (err == 0 && !append && len > 1) {
+    // The bytes on disk, to put back when the new ones go out only in part.
+    old_bytes.resize(len);
+    uint32_t got = 0;
+    err = dos::ReadAt(t.file, pos, old_bytes.data(), len, got);
+    if (err == 0 && got < len) err = 213;
+  }
+  // Only bytes that were read can be put back: a failed read writes nothing at all.
+  const bool have_old = err == 0 && !old_bytes.empty();
+  if (err == 0) err = WriteBytesAt(t.file, pos, t.raw_record.data(), len);
+  if (err == 0 || !append) {
+    if (append) {
+      t.state = UpdateState::kAppended;
+    } else if (t.state != UpdateState::kAppended) {
+      t.state = UpdateState::kChanged;
+    }
   }
   if (err != 0) {
     if (append) {
-      // The record is not in the file: the count must not claim it.
+      // The record is not in the file: the count must not claim it, and the bytes that
+      // did go out are taken back.
       t.record_count = n - 1;
       t.current_record = old_current;
+      if (pos != 0 && dos::Seek(t.file, pos) == 0 && dos::Truncate(t.file) == 0) WriteEofMark(t);
+    } else if (have_old) {
+      WriteBytesAt(t.file, pos, old_bytes.data(), len);
     }
     RaiseError(err, "File:  " + t.file_name + " " + op);
-    return;
+    return false;
   }
-  if (!AutoFlush()) return;
+  if (!AutoFlush()) return true;
   if (append && !flush_after_append) {
     CommitDbf(t);
   } else {
     FlushFile(t.file);
   }
+  return true;
 }
 
 }  // namespace
 
-void PutDbfRecord(DbfTable& t, int32_t n) {
-  PutRecordBytes(t, n, t.record_length, false, "[Replace/Append/PutDbfRecord]");
+bool PutDbfRecord(DbfTable& t, int32_t n) {
+  return PutRecordBytes(t, n, t.record_length, false, "[Replace/Append/PutDbfRecord]");
 }
 
-void AppendDbfRecord(DbfTable& t) {
-  PutDbfRecord(t, t.record_count + 1);
+bool AppendDbfRecord(DbfTable& t) {
+  return PutDbfRecord(t, t.record_count + 1);
 }
 
-void PutDbfDeleteFlag(DbfTable& t, int32_t n) {
-  PutRecordBytes(t, n, 1, true, "[DeleteRec/RecallRec]");
+bool PutDbfDeleteFlag(DbfTable& t, int32_t n) {
+  return PutRecordBytes(t, n, 1, true, "[DeleteRec/RecallRec]");
 }
 
 void WriteDbfHeader(DbfTable& t) {
@@ -351,8 +372,10 @@ void CommitDbf(DbfTable& t) {
       if (err != 0) RaiseError(err, "File:  " + t.file_name + " [CommitDbf]");
     }
   }
-  t.state = UpdateState::kClean;
+  // A header that did not reach the disk keeps the table changed, so that the next
+  // commit or the close writes it again.
   if (ErrorCode() == 0) FlushFile(t.file);
+  if (ErrorCode() == 0) t.state = UpdateState::kClean;
 }
 
 void FlushFile(dos::Handle h) {

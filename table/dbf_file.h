@@ -102,14 +102,18 @@ struct DbfTable {
 void OpenDbf(DbfTable& t, const std::string& name);
 // Reads record n into RawRecord and makes it current (212 out of range).
 void GetDbfRecord(DbfTable& t, int32_t n);
-// Writes RawRecord as record n; a number above the record count appends.
-void PutDbfRecord(DbfTable& t, int32_t n);
-void AppendDbfRecord(DbfTable& t);
+// Writes RawRecord as record n; a number above the record count appends. True when
+// the record reached the file, also when the flush that AutoFlush adds then failed (the
+// error is raised either way). A write that fails part-way leaves the file as it was:
+// a rewritten record gets its old bytes back, an append is cut off again.
+bool PutDbfRecord(DbfTable& t, int32_t n);
+bool AppendDbfRecord(DbfTable& t);
 // Writes RawRecord's deletion flag into record n (appends as PutDbfRecord does).
-void PutDbfDeleteFlag(DbfTable& t, int32_t n);
+bool PutDbfDeleteFlag(DbfTable& t, int32_t n);
 // Rewrites the date (today) and the record count in the header.
 void WriteDbfHeader(DbfTable& t);
-// Header, end-of-file mark and FlushFile when the table changed.
+// Header, end-of-file mark and FlushFile when the table changed. The table stays
+// changed when any of them failed, so that the close writes the header again.
 void CommitDbf(DbfTable& t);
 // Forces the file's data and directory entry to disk.
 void FlushFile(dos::Handle h);

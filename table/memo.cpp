@@ -13,7 +13,7 @@
 #include "table/memo_file.h"
 #include "table/memo_hooks.h"
 #include "table/navigation.h"
-#include "table/peek_poke.h"
+#include "table/table_rewrite.h"
 #include "table/work_areas.h"
 
 namespace qv {
@@ -57,27 +57,6 @@ std::string DirectoryOf(const std::string& name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
 }
 
-int32_t ParseBlock(const std::string& text) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string::npos) return 0;
-  int64_t v = 0;
-  bool neg = false;
-  if (text[i] == '-') {
-    neg = true;
-    ++i;
-  }
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > INT32_MAX) return -1;  // an impossible link, refused as an invalid address
-  }
-  return static_cast<int32_t>(neg ? -v : v);
-}
-
-std::string RightJustified(int32_t v, size_t width) {
-  std::string s = std::to_string(v);
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
 bool OpenMemoNamed(AreaMemo& m, const std::string& file) {
   dos::Handle h = dos::kNoHandle;
   int rc = dos::Open(file, dos::OpenMode::kReadWrite, h);
@@ -105,28 +84,15 @@ int32_t CopyFor(AreaMemo& m, int32_t block, dos::Handle target, int32_t record) 
   return nb;
 }
 
-// Swaps the finished work file in for the memo file. The old file is only renamed
-// aside until the new one carries its name, so a complete memo file exists under one
-// of the two names at every moment; it is deleted last.
-int ReplaceMemoFile(const std::string& memo, const std::string& work) {
-  std::string aside = ForceExt(memo, "$$O");
-  if (dos::FileExists(aside)) dos::Delete(aside);
-  int rc = dos::Rename(memo, aside);
-  if (rc != 0) return rc;
-  rc = dos::Rename(work, memo);
-  if (rc != 0) {
-    dos::Rename(aside, memo);
-    return rc;
-  }
-  dos::Delete(aside);
-  return 0;
-}
-
 void HookOpen(const std::string& name) {
   OpenMemo(name);
 }
 void HookEdit(int32_t& block, const std::string& options) {
   EditMemo(block, options);
+}
+int HookHandle() {
+  AreaMemo* m = CurrentMemo();
+  return CurrentArea() && m && m->open() ? m->handle : dos::kNoHandle;
 }
 
 }  // namespace
@@ -144,6 +110,7 @@ void InitMemo() {
   hooks.OpenMemo = HookOpen;
   hooks.CloseMemo = CloseMemo;
   hooks.EditMemo = HookEdit;
+  hooks.MemoHandle = HookHandle;
   SetMemoHooks(hooks);
   SetMemoWindow(1, 1, 80, 25, 1, "");
   RegisterReset("memo", ShutdownMemo);
@@ -228,7 +195,14 @@ int32_t WriteMemo(const MemoBuffer& text) {
     return 0;
   }
   m->last_read_blocks = 0;
-  if (AutoFlush()) dos::Commit(m->handle);
+  if (AutoFlush()) {
+    // The text must be on disk before a record links to it.
+    rc = dos::Commit(m->handle);
+    if (rc != 0) {
+      RaiseError(rc, m->name);
+      return 0;
+    }
+  }
   return block;
 }
 
@@ -291,99 +265,19 @@ void PackMemoFile() {
     RaiseError(1012, DbfName() + " [PackMemoFile]");
     return;
   }
-  const std::string work = ForceExt(m->name, "$$$");
-  dos::Handle wh = dos::kNoHandle;
-  rc = dos::Create(work, wh);
-  if (rc != 0) {
-    RaiseError(rc, "Unable to create temporary file for PackMemoFile");
-    return;
-  }
-  auto give_up = [&] {
-    dos::Close(wh);
-    dos::Delete(work);
-  };
-  {
-    std::string header(kMemoBlock, '\0');
-    uint32_t written = 0;
-    rc = dos::WriteAt(wh, 0, header.data(), kMemoBlock, written);
-    if (rc == 0 && written < kMemoBlock) rc = 1005;
-    if (rc != 0) {
-      give_up();
-      RaiseError(rc, m->name + " [PackMemoFile]");
-      return;
-    }
-  }
-  // Copy every memo still linked; the links are rewritten only once the new file has
-  // replaced the old one, so a failure on the way leaves table and memo file as they
-  // were.
-  struct Link {
-    int32_t record;
-    uint8_t field;
-    int32_t block;
-  };
-  std::vector<Link> links;
-  std::vector<uint8_t> memo_fields;
-  for (uint8_t f = 1; f <= t.field_count; ++f)
-    if (t.fields[f - 1].type == 'M') memo_fields.push_back(f);
-  for (int32_t r = 1; r <= t.record_count; ++r) {
-    for (uint8_t f : memo_fields) {
-      std::string raw = Peek(f, r);
-      if (ErrorCode() != 0) {
-        give_up();
-        return;
-      }
-      int32_t block = ParseBlock(raw);
-      if (block == 0) continue;
-      int32_t nb = block < 0 ? 0 : CopyFor(*m, block, wh, r);
-      if (block < 0) RaiseError(1003, m->name + " Record # " + std::to_string(r));
-      if (nb == 0) {
-        give_up();
-        return;
-      }
-      links.push_back({r, f, nb});
-    }
-  }
-  uint32_t wsize = 0;
-  rc = dos::Size(wh, wsize);
-  if (rc == 0) {
-    const uint8_t end = kMemoEnd;
-    uint32_t written = 0;
-    rc = dos::WriteAt(wh, wsize, &end, 1, written);
-    if (rc == 0 && written < 1) rc = 1005;
-  }
-  if (rc == 0) {
-    MemoHeader hdr;
-    hdr.next_free = links.empty() ? 1 : (wsize + 1 + kMemoBlock - 1) / kMemoBlock;
-    hdr.wasted = 0;
-    rc = WriteMemoHeader(wh, hdr);
-  }
-  if (rc == 0) rc = dos::Commit(wh);
-  if (rc != 0) {
-    give_up();
-    RaiseError(rc, m->name + " [PackMemoFile]");
-    return;
-  }
-  dos::Close(wh);
-
+  // The new memo file and the table with the new links are written beside the old
+  // ones and put in place together, so the links always point into their own file.
+  TableRewrite plan;
+  plan.memo = m->handle;
+  plan.memo_name = m->name;
+  plan.create_error = "Unable to create temporary file for PackMemoFile";
+  plan.write_error = DbfName() + " [PackMemoFile]";
+  int32_t kept = 0;
+  if (RewriteTable(*a, plan, kept) != RewriteEnd::kDone) return;
   const std::string memo = m->name;
   dos::Close(m->handle);
   *m = AreaMemo{};
-  rc = ReplaceMemoFile(memo, work);
-  if (rc != 0) {
-    dos::Delete(work);
-    OpenMemoNamed(*m, memo);
-    RaiseError(rc, memo + " [PackMemoFile]");
-    return;
-  }
   if (!OpenMemoNamed(*m, memo)) return;
-  for (const Link& l : links) {
-    Poke(RightJustified(l.block, t.fields[l.field - 1].length), l.field, l.record);
-    if (ErrorCode() != 0) {
-      RaiseError(ErrorCode(), DbfName() + " [PackMemoFile]");
-      return;
-    }
-  }
-  dos::Commit(t.file);
   // The buffer still holds the old links of the current record.
   if (t.current_record >= 1 && t.current_record <= t.record_count) ReadRecord(*a, t.current_record);
 }

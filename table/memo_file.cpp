@@ -109,8 +109,11 @@ int ReadMemoText(dos::Handle h, int32_t block, size_t max_lines, MemoRead& out) 
         uint32_t end = pos + i + 1;
         uint8_t next = 0;
         uint32_t g2 = 0;
-        if (end < size && dos::ReadAt(h, end, &next, 1, g2) == 0 && g2 == 1 && next == kMemoEnd)
-          ++end;
+        if (end < size) {
+          rc = dos::ReadAt(h, end, &next, 1, g2);
+          if (rc != 0) return rc;
+          if (g2 == 1 && next == kMemoEnd) ++end;
+        }
         out.blocks = BlocksUp(end - start);
         ended = true;
         break;
@@ -218,9 +221,11 @@ int CopyMemoText(dos::Handle src, int32_t block, dos::Handle dst, int32_t& new_b
       ended = true;
       uint8_t next = 0;
       uint32_t g2 = 0;
-      if (from + n < size && dos::ReadAt(src, from + n, &next, 1, g2) == 0 && g2 == 1 &&
-          next == kMemoEnd)
-        piece[n++] = kMemoEnd;
+      if (from + n < size) {
+        rc = dos::ReadAt(src, from + n, &next, 1, g2);
+        if (rc != 0) return rc;
+        if (g2 == 1 && next == kMemoEnd) piece[n++] = kMemoEnd;
+      }
     }
     uint32_t written = 0;
     rc = dos::WriteAt(dst, out, piece, n, written);

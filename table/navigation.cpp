@@ -289,6 +289,34 @@ std::string LUpdate() {
   return ReformatMDY(mdy);
 }
 
+namespace {
+
+// Writes the record through `write` with errors kept from ending the program, and
+// reports whether it reached the file: a record that is in the table must get its keys
+// into the indexes even when the flush after it failed, or the indexes would no longer
+// agree with the table. The write's error is kept in `code`/`text` to be raised after
+// the indexes were brought up to date.
+template <typename Write>
+bool WriteQuietly(Write write, int& code, std::string& text) {
+  bool written = false;
+  {
+    NonFatalErrors quiet;
+    written = write();
+    code = ErrorCode();
+    text = ErrorText();
+  }
+  return written;
+}
+
+// Raises the write's error again (now with the error screen when errors are fatal),
+// unless the index hooks failed too: then theirs is reported.
+void RaiseWriteError(int code, const std::string& text) {
+  if (ErrorCode() != 0) return ScreenIfFatal();
+  RaiseError(code, text);
+}
+
+}  // namespace
+
 void Replace() {
   ClearError();
   WorkArea* a = CheckTable("Replace");
@@ -305,13 +333,17 @@ void Replace() {
   MarkIndexes();
   if (ErrorCode() != 0) return ScreenIfFatal();
   WriteNative(t, a->buffer);
-  PutDbfRecord(t, t.current_record);
-  if (ErrorCode() != 0) return;
+  int code = 0;
+  std::string text;
+  const bool written = WriteQuietly([&] { return PutDbfRecord(t, t.current_record); }, code, text);
+  if (!written) return RaiseWriteError(code, text);
+  ClearError();
   ReadNative(t, a->buffer);
   if (IndexActive()) {
     if (Hooks().ReplaceKeys) Hooks().ReplaceKeys();
     SaveKeys();
   }
+  if (code != 0) return RaiseWriteError(code, text);
   if (ErrorCode() != 0) return ScreenIfFatal();
   RunRelation();
 }
@@ -324,8 +356,11 @@ void Append() {
   MarkIndexes();
   if (ErrorCode() != 0) return ScreenIfFatal();
   WriteNative(t, a->buffer);
-  AppendDbfRecord(t);
-  if (ErrorCode() != 0) return;
+  int code = 0;
+  std::string text;
+  const bool written = WriteQuietly([&] { return AppendDbfRecord(t); }, code, text);
+  if (!written) return RaiseWriteError(code, text);
+  ClearError();
   ReadNative(t, a->buffer);
   if (IndexActive()) {
     if (Hooks().AddKeys) Hooks().AddKeys();
@@ -333,6 +368,7 @@ void Append() {
   }
   t.current_record = t.record_count;
   t.at_eof = t.at_bof = false;
+  if (code != 0) return RaiseWriteError(code, text);
   if (ErrorCode() != 0) return ScreenIfFatal();
   RunRelation();
 }

@@ -9,6 +9,7 @@
 #include "platform/dos_names.h"
 #include "table/errors.h"
 #include "table/fields.h"
+#include "table/file_replace.h"
 #include "table/index_hooks.h"
 #include "table/memo_hooks.h"
 #include "table/navigation.h"
@@ -143,6 +144,12 @@ void USE(const std::string& options, void* buffer, uint16_t size) {
     }
   }
 
+  // A replacement of the table's files that a kill or a failure left half done is
+  // finished first, so the table and its memo file open as a pair.
+  if (const int rc = CompleteTableReplace(file_name); rc != 0) {
+    RaiseError(rc, "Failure to open " + file_name + " [USE]");
+    return;
+  }
   DbfTable table;
   OpenDbf(table, file_name);
   if (ErrorCode() != 0) return;

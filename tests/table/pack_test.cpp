@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/dos_names.h"
 #include "platform/headless.h"
 #include "table/escape.h"
 #include "table/fields.h"
@@ -165,7 +166,8 @@ TEST_F(PackTest, ATruncatedTableIsRefusedBeforeAnythingMoves) {
 struct FailingTableWrites : test::PassThroughFiles {
   bool armed = false;
   int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
-    if (armed) {
+    // Once the records are being read, so that the progress reports have moved RecNo.
+    if (armed && g_seen > 0) {
       w = 0;
       return 29;
     }
@@ -218,10 +220,11 @@ void PushKeysAtRecord1000() {
     for (char c : g_keys) headless::PushKey(static_cast<uint8_t>(c));
 }
 
-TEST_F(PackTest, AbortLeavesEveryRecordOnceAndTheRestUnchanged) {
+TEST_F(PackTest, AbortLeavesTheTableAsItWas) {
   std::set<int> deleted;
   for (int i = 2; i <= kBig; i += 10) deleted.insert(i);  // 2, 12, 22 ...
   Open(Numbered(kBig, deleted));
+  const std::string before = ReadFileBytes("T.DBF");
   EnableEscape();
   g_keys = std::string("x\x1b") + "q" + "Y";
   g_seen = 0;
@@ -230,31 +233,12 @@ TEST_F(PackTest, AbortLeavesEveryRecordOnceAndTheRestUnchanged) {
   SetReadProgressHook(nullptr);
   ASSERT_EQ(ErrorCode(), 0);
   EXPECT_NE(headless::RowText(2).find("Abort Pack? [y/n] "), std::string::npos);
-
-  std::vector<std::string> ids = FileRecords();
-  ASSERT_EQ(ids.size(), static_cast<size_t>(RecCount()));
-  // Every record is there exactly once, in order; the first piece lost its deleted
-  // records, the rest kept them with their marks.
-  int first_kept_deleted = 0, expect = 1;
-  for (const std::string& id : ids) {
-    bool marked = id[0] == '*';
-    int n = std::stoi(marked ? id.substr(1) : id);
-    while (expect < n) {
-      ASSERT_TRUE(deleted.count(expect)) << "record " << expect << " lost";
-      ASSERT_EQ(first_kept_deleted, 0) << "a deleted record removed after the abort";
-      ++expect;
-    }
-    ASSERT_EQ(n, expect) << "record out of order or twice";
-    EXPECT_EQ(marked, deleted.count(n) == 1);
-    if (marked && first_kept_deleted == 0) first_kept_deleted = n;
-    ++expect;
-  }
-  EXPECT_EQ(expect, kBig + 1);
-  EXPECT_GT(first_kept_deleted, 1000);  // the part read before Escape was packed
-  EXPECT_LT(RecCount(), kBig);
-  const DbfTable& t = CurrentArea()->table;
-  EXPECT_EQ(ReadFileBytes("T.DBF").size(), t.header_length + RecCount() * t.record_length + 1u);
-  EXPECT_EQ(RecNo(), RecCount());  // on the last record
+  // Every record is still there with its mark, and no work file is left behind.
+  EXPECT_EQ(ReadFileBytes("T.DBF"), before);
+  EXPECT_EQ(RecCount(), kBig);
+  EXPECT_EQ(RecNo(), kBig);  // on the last record
+  EXPECT_FALSE(dos::FileExists("T.$$F"));
+  EXPECT_FALSE(dos::FileExists("T.$$R"));
 }
 
 TEST_F(PackTest, AnsweringNoGoesOnPacking) {

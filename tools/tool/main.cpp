@@ -29,6 +29,7 @@
 #include "table/table_init.h"
 #include "table/work_areas.h"
 #include "tools/tool/init_command.h"
+#include "tools/tool/pack_command.h"
 #include "tools/tool/table_create.h"
 #include "tools/tool/text_codec.h"
 
@@ -50,6 +51,7 @@ const char* kHelp =
     "                             names fields of the table\n"
     "  check TABLE                check structure, record count and memo links\n"
     "  init [DIR]                 make a new, empty catalogue in DIR (default: here)\n"
+    "  pack TABLE                 remove deleted records and compact the memo file\n"
     "\n"
     "FIELDSPEC lists the fields, separated by commas, each NAME:TYPE[:LENGTH[:DECIMALS]]:\n"
     "  C character (length 1-254), N or F number (length 1-20, decimals),\n"
@@ -560,6 +562,7 @@ int main(int argc, char** argv) {
   if (cmd == "check") return args.size() == 2 ? Check(args[1]) : usage("check TABLE");
   if (cmd == "init")
     return args.size() <= 2 ? InitCatalogue(args.size() == 2 ? args[1] : "") : usage("init [DIR]");
+  if (cmd == "pack") return args.size() == 2 ? PackCommand(args[1]) : usage("pack TABLE");
   std::fprintf(stderr, "quilvara-tool: unknown command \"%s\" (see quilvara-tool --help)\n",
                cmd.c_str());
   return kUsage;
