@@ -76,13 +76,9 @@ int ApplySwaps(const std::string& table_name, const std::vector<FileSwap>& swaps
     const std::string work = ForceExt(table_name, s.work_ext);
     const std::string target = ForceExt(table_name, s.target_ext);
     if (!dos::FileExists(work)) continue;  // put in place already
-    // Renaming never replaces a file: the old one goes first. The intent file keeps the
-    // work file's way to its name until the rename is done.
-    if (dos::FileExists(target)) {
-      int rc = dos::Delete(target);
-      if (rc != 0) return rc;
-    }
-    int rc = dos::Rename(work, target);
+    // One rename over the old file, with the folder forced to disk: at every moment the
+    // name holds either the old file or the new one.
+    int rc = dos::Replace(work, target);
     if (rc != 0) return rc;
   }
   return 0;

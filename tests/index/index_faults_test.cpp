@@ -23,6 +23,7 @@
 #include "platform/dos_names.h"
 #include "table/errors.h"
 #include "table/navigation.h"
+#include "table/pack.h"
 #include "tests/support/index_test.h"
 #include "tests/support/pass_through_files.h"
 
@@ -232,7 +233,8 @@ class IndexFaultTest : public IndexTest {
 
   void Restore(const std::map<std::string, std::string>& files) {
     for (const auto& [name, bytes] : files) WriteFileBytes(name, bytes);
-    for (const char* left : {"T.IN~", "U.IN~", idx::kSortWorkFile}) std::remove(left);
+    for (const char* left : {"T.IN~", "U.IN~", "T.$$F", "T.$$R", idx::kSortWorkFile})
+      std::remove(left);
   }
 
   // Runs the case once with `fail_at` (0: no fault) and closes everything, as the
@@ -440,6 +442,20 @@ TEST_F(IndexFaultTest, ReindexLeavesEachIndexOldOrNew) {
                  nullptr, [] { REINDEX(); }};
   every_file_ = true;
   Exercise(c, true);
+}
+
+TEST_F(IndexFaultTest, PackLeavesEachIndexOldNewOrRefused) {
+  // The table is replaced by its packed copy before the indexes are rebuilt: a kill
+  // in between must leave indexes that are refused, never ones that open on the
+  // packed table with the old record numbers.
+  const OpCase c{"pack with the indexes open", kSeven,
+                 [] {
+                   GO(3);
+                   DeleteRec();
+                 },
+                 nullptr, [] { Pack(); }};
+  every_file_ = true;
+  Exercise(c);
 }
 
 }  // namespace

@@ -157,6 +157,9 @@ struct FaultFiles : test::PassThroughFiles {
   int Rename(const std::string& f, const std::string& t) override {
     return Any("Rename") ? 5 : P().Rename(f, t);
   }
+  int Replace(const std::string& f, const std::string& t) override {
+    return Any("Replace") ? 5 : P().Replace(f, t);
+  }
 };
 
 // ---- the fixture: six records (two deleted), memos with wasted blocks ----
@@ -321,8 +324,8 @@ TEST_F(DurabilityTest, AHalfDoneReplacementIsFinishedAtTheNextOpen) {
   const std::string before = Contents(".");
   struct StopAtSecondRename : test::PassThroughFiles {
     int renames = 0;
-    int Rename(const std::string& f, const std::string& t) override {
-      return ++renames >= 2 ? 5 : P().Rename(f, t);
+    int Replace(const std::string& f, const std::string& t) override {
+      return ++renames >= 2 ? 5 : P().Replace(f, t);
     }
   } files;
   Run(kOperations[5], &files);
