@@ -25,11 +25,11 @@
 #include "platform/kit_reset.h"
 #include "platform/printer_ports.h"
 #include "platform/screen_render.h"
+#include "platform/wall_clock.h"
 
 namespace qv {
 namespace {
 
-constexpr double kTicksPerSecond = 18.20648193;
 constexpr int kShiftHoldMs = 400;  // how long a key's Shift/Ctrl/Alt bits stay after it
 constexpr size_t kMaxMouse = 256;
 constexpr size_t kMaxKeys = 1024;
@@ -167,17 +167,6 @@ bool XtermLike(const std::string& term) {
                         "st-", "vte", "gnome", "konsole", "contour", "mintty", "putty"})
     if (term.rfind(t, 0) == 0) return true;
   return false;
-}
-
-// The wall clock in local time; nsec gets the nanoseconds of the second.
-std::tm LocalNow(long& nsec) {
-  timespec ts;
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  time_t t = ts.tv_sec;
-  ::localtime_r(&t, &tm);
-  nsec = ts.tv_nsec;
-  return tm;
 }
 
 int64_t MonoMs() {
@@ -328,24 +317,8 @@ class TerminalBackend final : public Backend {
   }
   void SetShiftFlags(uint8_t f) override { locks_ = f & 0xF0; }
 
-  uint32_t Ticks() override {
-    long nsec = 0;
-    const std::tm tm = LocalNow(nsec);
-    double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + nsec / 1e9;
-    auto ticks = static_cast<uint32_t>(secs * kTicksPerSecond);
-    return std::min(ticks, pc::kTicksPerDay - 1);
-  }
-  pc::DateTime Now() override {
-    long nsec = 0;
-    const std::tm tm = LocalNow(nsec);
-    return {tm.tm_year + 1900,
-            tm.tm_mon + 1,
-            tm.tm_mday,
-            tm.tm_hour,
-            tm.tm_min,
-            std::min(tm.tm_sec, 59),
-            static_cast<int>(nsec / 10000000)};
-  }
+  uint32_t Ticks() override { return pc::WallClockTicks(); }
+  pc::DateTime Now() override { return pc::WallClockNow(); }
   void Delay(int ms) override {
     Flush();
     int64_t end = MonoMs() + ms;

@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[2:4])
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
@@ -68,6 +69,13 @@ def init_catalogue(tool, folder):
     e2e.check(sorted(os.listdir(folder)) ==
               sorted(TABLES + ["%s.RPT" % n for n in REPORTS] + ["EDITOR.HLP"]),
               "init made the tables and copied the shared files: %s" % os.listdir(folder))
+    # The header's date of last update is today's, read from the machine's clock.
+    today = time.localtime()
+    for t in ("CATEGORY.DBF", "PRGLIB.DBF", "PUBLISH.DBF"):
+        with open(os.path.join(folder, t), "rb") as f:
+            head = f.read(4)
+        e2e.check(tuple(head[1:4]) == (today.tm_year - 1900, today.tm_mon, today.tm_mday),
+                  "%s is dated today: %s" % (t, tuple(head[1:4])))
 
 
 def installed(tmp):

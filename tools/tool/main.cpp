@@ -17,7 +17,9 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/headless.h"
 #include "platform/pc.h"
+#include "platform/wall_clock.h"
 #include "table/country.h"
 #include "table/dates.h"
 #include "table/errors.h"
@@ -540,6 +542,10 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, args.empty() ? stderr : stdout);
     return args.empty() ? kUsage : kOk;
   }
+  // No screen: the headless backend answers the clock, set to today so that the
+  // headers written carry the real date.
+  qv::headless::Install();
+  qv::headless::SetNow(qv::pc::WallClockNow());
   qv::InitTableKit();
   qv::InitMemo();
   qv::CenturyOn();
