@@ -1,6 +1,8 @@
 // Index engine benchmark: Index_On against SQLite's CREATE INDEX and against extracting
 // the keys plus std::sort, random FINDs against SQLite indexed lookups, and appending
-// with five open indexes against appending without. Prints figures and ratios.
+// with five open indexes against appending without, and building and appending with a
+// key that repeats (a few values for many records) against a unique key on the same
+// table. Prints figures and ratios.
 // Usage: index_bench [records...]   (default 100000 1000000)
 #include <sqlite3.h>
 #include <unistd.h>
@@ -265,6 +267,57 @@ void Appends(std::mt19937_64& rng, const std::string& dir) {
       five_big, five_big / plain);
 }
 
+// A key of 36 characters from a 16-character value repeated for many records (field
+// characters 1-16 of the record): a code, a vendor, a date.
+std::string RepeatingKey() {
+  return FieldKey().substr(0, 16) + std::string(kKeyLength - 16, ' ');
+}
+
+// Index_On and 10,000 Appends with one open index on a table of n records whose first
+// 16 characters take `values` values, once with the whole field (unique) as the key and
+// once with the repeating part.
+void Repeating(size_t n, int values, std::mt19937_64& rng, const std::string& dir) {
+  std::vector<std::string> codes(values);
+  for (auto& c : codes) c = RandomKey(rng).substr(0, 16);
+  std::vector<std::string> keys(n);
+  for (auto& k : keys) k = codes[rng() % values] + RandomKey(rng).substr(16);
+  const std::string table = dir + "/R" + std::to_string(n) + ".DBF";
+  auto run = [&](const qv::KeyMaker& maker, const std::string& name, double& build,
+                 double& append) {
+    WriteTable(table, keys);
+    qv::USE(table);
+    Check("USE");
+    auto t0 = std::chrono::steady_clock::now();
+    qv::Index_On(maker, dir + "/" + name);
+    Check("Index_On");
+    build = SecondsSince(t0);
+    qv::Set_Index_To(maker, dir + "/" + name, 1);
+    Check("Set_Index_To");
+    qv::WorkArea* a = qv::CurrentArea();
+    std::mt19937_64 same(7);
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) {
+      qv::SetSlotText(a->buffer + qv::NativeOffset(a->table, 1), kKeyLength,
+                      codes[same() % values] + RandomKey(same).substr(16));
+      a->buffer[0] = 0;
+      qv::Append();
+    }
+    Check("Append");
+    append = SecondsSince(t0);
+    qv::USE("");
+  };
+  double unique_build = 0, unique_append = 0, repeat_build = 0, repeat_append = 0;
+  run(FieldKey, "RU", unique_build, unique_append);
+  run(RepeatingKey, "RR", repeat_build, repeat_append);
+  std::printf("A key with %d values on %zu records against a unique key\n", values, n);
+  std::printf("  Index_On, unique key     %8.3f s\n", unique_build);
+  std::printf("  Index_On, repeating key  %8.3f s   ratio                 = %.2f (aim <= 2)\n",
+              repeat_build, repeat_build / unique_build);
+  std::printf("  10,000 Appends, unique   %8.3f s\n", unique_append);
+  std::printf("  10,000 Appends, repeating %7.3f s   ratio                 = %.2f (aim <= 2)\n",
+              repeat_append, repeat_append / unique_append);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +334,7 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(42);
   for (size_t n : sizes) Build(n, rng, dir);
   Appends(rng, dir);
+  for (size_t n : sizes) Repeating(n, n >= 1000000 ? 40 : 20, rng, dir);
   qv::ShutdownIndex();
   std::string cleanup = "rm -rf " + dir;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -117,6 +117,12 @@ class TreeWriter {
   uint64_t last_number_ = 0;
 };
 
+// Writes the tree of sort positions 1..count: each range's middle entry is its node,
+// moved back to the first entry of its run of equal keys (equal keys go right), the
+// part before it the left subtree, the part after it the right one. A node's two
+// children are numbered when the node is written; the left subtree is written whole
+// before the right one. Ranges wait on an explicit stack, so a run of equal keys (a
+// right spine as long as the run) needs no deeper call chain than a unique key.
 struct TreeBuild {
   KeySort& sort;
   TreeWriter& out;
@@ -124,29 +130,60 @@ struct TreeBuild {
   int32_t counter = 1;
   ReadProgressHook progress = GetReadProgressHook();
 
-  // Positions are 1-based: position k is sort entry k - 1.
-  void Build(int64_t lo, int64_t hi, int32_t number, int32_t parent) {
-    if (lo > hi) return;
-    int64_t mid = (lo + hi) / 2;
-    while (mid > lo) {
-      char before[kMaxKeyLength];
-      std::memcpy(before, sort.Key(mid - 2), key_length);
-      if (std::memcmp(before, sort.Key(mid - 1), key_length) != 0) break;
-      --mid;
+  // The first position in lo..mid whose key equals the key at mid (1-based positions:
+  // position k is sort entry k - 1). Steps back one entry, then in doubling strides,
+  // then halves the last stride, so that a long run costs a few comparisons.
+  int64_t RunStart(int64_t lo, int64_t mid) {
+    char key[kMaxKeyLength];
+    std::memcpy(key, sort.Key(mid - 1), key_length);
+    auto same = [&](int64_t at) { return std::memcmp(sort.Key(at - 1), key, key_length) == 0; };
+    if (mid == lo || !same(mid - 1)) return mid;
+    int64_t equal = mid - 1;  // known equal
+    int64_t stride = 1;
+    int64_t differs = lo - 1;  // known different, or lo - 1
+    while (equal - stride >= lo) {
+      if (!same(equal - stride)) {
+        differs = equal - stride;
+        break;
+      }
+      equal -= stride;
+      stride *= 2;
     }
-    int32_t left = lo > mid - 1 ? 0 : ++counter;
-    int32_t right = mid + 1 > hi ? 0 : ++counter;
-    IndexNode node;
-    node.rec_no = sort.RecNo(mid - 1);
-    node.node_no = number;
-    node.right = right;
-    node.left = left;
-    node.parent = parent;
-    node.SetKey(std::string_view(sort.Key(mid - 1), key_length));
-    out.Put(node);
-    if (progress) progress();
-    Build(lo, mid - 1, left, number);
-    Build(mid + 1, hi, right, number);
+    while (equal - differs > 1) {
+      const int64_t at = differs + (equal - differs) / 2;
+      if (same(at))
+        equal = at;
+      else
+        differs = at;
+    }
+    return equal;
+  }
+
+  void Build(int64_t count) {
+    struct Range {
+      int64_t lo, hi;
+      int32_t number, parent;
+    };
+    std::vector<Range> pending{{1, count, 1, 0}};
+    while (!pending.empty()) {
+      const Range r = pending.back();
+      pending.pop_back();
+      if (r.lo > r.hi) continue;
+      const int64_t mid = RunStart(r.lo, (r.lo + r.hi) / 2);
+      const int32_t left = r.lo > mid - 1 ? 0 : ++counter;
+      const int32_t right = mid + 1 > r.hi ? 0 : ++counter;
+      IndexNode node;
+      node.rec_no = sort.RecNo(mid - 1);
+      node.node_no = r.number;
+      node.right = right;
+      node.left = left;
+      node.parent = r.parent;
+      node.SetKey(std::string_view(sort.Key(mid - 1), key_length));
+      out.Put(node);
+      if (progress) progress();
+      pending.push_back({mid + 1, r.hi, right, r.number});
+      pending.push_back({r.lo, mid - 1, left, r.number});
+    }
   }
 };
 
@@ -269,7 +306,7 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
     }
     sort.Sort();
     TreeBuild build{sort, out, key_length};
-    build.Build(1, count, 1, 0);
+    build.Build(count);
     header.first_rec = sort.RecNo(0);
     header.last_rec = sort.RecNo(count - 1);
     position.Restore();

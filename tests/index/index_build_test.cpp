@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -277,6 +278,97 @@ TEST_F(IndexBuildTest, RefusesBadRequests) {
   CloseArea();
   Index_On(FieldKey(1), "V");
   EXPECT_EQ(ErrorCode(), 215);
+}
+
+// 200,000 records with four key values: four right spines of about 50,000 nodes each.
+// The whole tree is checked from the file's bytes: every record once with its own key,
+// keys in order.
+TEST_F(IndexBuildTest, BuildsRunsOfEqualKeysLongerThanACallChainCouldFollow) {
+  const int n = 200000;
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back(std::string(1, char('A' + (i * 7919) % 4)));
+  WriteKeys("RUNS.DBF", keys, 1);
+  USE("RUNS");
+  Index_On(FieldKey(1), "RUNS");
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  const std::string file = ReadFileBytes("RUNS.IND");
+  ASSERT_EQ(file.size(), static_cast<size_t>(n + 1) * 22);
+  std::vector<RawNode> in_order;
+  std::vector<int32_t> stack;
+  for (int32_t at = 1; at != 0 || !stack.empty();) {
+    if (at != 0) {
+      stack.push_back(at);
+      at = NodeIn(file, at, 1).left;
+      continue;
+    }
+    const RawNode node = NodeIn(file, stack.back(), 1);
+    stack.pop_back();
+    in_order.push_back(node);
+    at = node.right;
+  }
+  ASSERT_EQ(in_order.size(), static_cast<size_t>(n));
+  std::vector<bool> seen(n + 1, false);
+  for (size_t i = 0; i < in_order.size(); ++i) {
+    const RawNode& node = in_order[i];
+    ASSERT_TRUE(node.rec >= 1 && node.rec <= n && !seen[node.rec]) << "at " << i;
+    seen[node.rec] = true;
+    ASSERT_EQ(node.key, keys[node.rec - 1]);
+    if (i > 0) {
+      ASSERT_LE(in_order[i - 1].key, node.key) << "at " << i;
+    }
+  }
+}
+
+// Tables whose index files were built by the recursive tree build this engine had
+// before the build became a loop, kept in tests/index/golden/: the loop must give the
+// same bytes, however long the runs of equal keys.
+struct GoldenCase {
+  const char* name;
+  std::vector<std::string> keys;
+};
+
+std::vector<GoldenCase> GoldenCases() {
+  std::mt19937 rng(15);
+  auto keys = [&](int n, auto value) {
+    std::vector<std::string> k;
+    for (int i = 0; i < n; ++i) k.push_back(value(i));
+    return k;
+  };
+  auto letters = [&](int values) {
+    return [&, values](int) {
+      const int v = static_cast<int>(rng() % values);
+      return std::string{char('A' + v / 26 % 26), char('A' + v % 26), 'X'};
+    };
+  };
+  std::vector<std::string> mixed;  // value v repeated (v * 7) % 23 + 1 times, shuffled
+  for (int v = 0; v < 60; ++v)
+    for (int i = 0; i < (v * 7) % 23 + 1; ++i)
+      mixed.push_back({char('A' + v / 26), char('A' + v % 26), 'M'});
+  std::shuffle(mixed.begin(), mixed.end(), rng);
+  return {{"UNIQUE", keys(1000, letters(676))},
+          {"FOUR", keys(1000, letters(4))},
+          {"MIXED", mixed},
+          {"ONEVALUE", keys(700, [](int) { return std::string("RUN"); })}};
+}
+
+TEST_F(IndexBuildTest, BuildsTheSameBytesAsTheRecursiveBuild) {
+  for (const GoldenCase& c : GoldenCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string table = std::string(c.name) + ".DBF";
+    WriteKeys(table, c.keys, 3);
+    USE(table);
+    for (uint32_t cap : {0u, 2048u}) {  // sorted in memory, and paged through the work file
+      idx::SetSortMemoryCap(cap);
+      Index_On(FieldKey(1), c.name);
+      idx::SetSortMemoryCap(0);
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      const std::string built = ReadFileBytes(std::string(c.name) + ".IND");
+      const std::string golden =
+          ReadFileBytes(SourceDir() + "/tests/index/golden/" + c.name + ".IND");
+      ASSERT_FALSE(golden.empty());
+      EXPECT_TRUE(built == golden) << "index bytes differ from the golden file";
+    }
+  }
 }
 
 }  // namespace
