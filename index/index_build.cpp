@@ -131,17 +131,20 @@ struct TreeBuild {
   ReadProgressHook progress = GetReadProgressHook();
 
   // The first position in lo..mid whose key equals the key at mid (1-based positions:
-  // position k is sort entry k - 1). Steps back one entry, then in doubling strides,
-  // then halves the last stride, so that a long run costs a few comparisons.
+  // position k is sort entry k - 1). Looks at the entry before mid and at lo first (a
+  // range inside one run, the common case of a long run), then steps back from mid in
+  // doubling strides and halves the last one, so that a run costs a few comparisons,
+  // all on sort pages near mid or lo.
   int64_t RunStart(int64_t lo, int64_t mid) {
     char key[kMaxKeyLength];
     std::memcpy(key, sort.Key(mid - 1), key_length);
     auto same = [&](int64_t at) { return std::memcmp(sort.Key(at - 1), key, key_length) == 0; };
     if (mid == lo || !same(mid - 1)) return mid;
+    if (same(lo)) return lo;  // the whole range up to mid is one run
     int64_t equal = mid - 1;  // known equal
     int64_t stride = 1;
-    int64_t differs = lo - 1;  // known different, or lo - 1
-    while (equal - stride >= lo) {
+    int64_t differs = lo;  // known different
+    while (equal - stride > lo) {
       if (!same(equal - stride)) {
         differs = equal - stride;
         break;

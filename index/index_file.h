@@ -50,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/run_ends.h"
 #include "platform/dos_files.h"
 #include "table/index_hooks.h"
 
@@ -164,6 +165,7 @@ struct IndexFile {
   bool changing = false;
   int linked_writes = 0;
   bool in_doubt = false;
+  RunEnds run_ends;  // last node of each repeating key's run (run_ends.h)
 
   ~IndexFile();
 };

@@ -48,6 +48,7 @@ void InsertKey(int slot, const std::string& key) {
   IndexChange change(slot);
   const int32_t table_count = RecCount();
   if (table_count == 1) {
+    f.run_ends.Forget();
     IndexNode root = LoneRoot(key);
     change.Write(PeekNode(slot, 1), root, 1);
     UseNodeCopy(slot, root);
@@ -58,16 +59,27 @@ void InsertKey(int slot, const std::string& key) {
     change.Done();
     return;
   }
-  // Down to the leaf the new key hangs from: right on greater or equal.
+  // Down to the leaf the new key hangs from: right on greater or equal. A key that
+  // repeats starts at the last node of its run when that is remembered and still holds
+  // the key: the walk from the root would pass it and go on the same way from there.
   f.ahead.Clear();
-  LoadNode(slot, 1, 1);
   int depth = 1;
+  const int32_t run_end = f.run_ends.Find(key);
+  bool repeats = false;
+  if (run_end > 1 && run_end < f.records_in_file) {
+    LoadNode(slot, run_end);
+    repeats = f.current->Key() == key;
+    if (repeats) depth = kUnknownDepth;
+  }
+  if (!repeats) LoadNode(slot, 1, 1);
   for (int64_t steps = 0;; ++steps) {
     if (steps > f.records_in_file) Corrupted(f);
-    bool right = CompareKeys(key, f.current->Key()) >= 0;
-    int32_t next = right ? f.current->right : f.current->left;
+    const int order = CompareKeys(key, f.current->Key());
+    repeats = repeats || order == 0;
+    int32_t next = order >= 0 ? f.current->right : f.current->left;
     if (next == 0) break;
-    LoadChild(slot, next, f.current->node_no, ++depth);
+    if (depth != kUnknownDepth) ++depth;
+    LoadChild(slot, next, f.current->node_no, depth);
   }
   const IndexNode old_leaf = *f.current;
   IndexNode leaf = old_leaf;
@@ -88,9 +100,10 @@ void InsertKey(int slot, const std::string& key) {
   node.node_no = number;
   node.parent = leaf.node_no;
   node.SetKey(key);
-  change.WriteUnlinked(node, depth + 1);
+  change.WriteUnlinked(node, depth == kUnknownDepth ? kUnknownDepth : depth + 1);
   change.Write(old_leaf, leaf, depth);
   UseNodeCopy(slot, node);
+  if (repeats) f.run_ends.Remember(key, number);
 
   if (slot != 1 && f.header.rec_count != table_count) {
     f.header.rec_count = table_count;
@@ -137,6 +150,7 @@ void ReplaceKey(int slot) {
   if (key == f.saved_key) return;
   IndexChange change(slot);
   if (RecCount() == 1) {
+    f.run_ends.Forget();
     IndexNode root = LoneRoot(key);
     change.Write(PeekNode(slot, 1), root, 1);
     UseNodeCopy(slot, root);

@@ -53,6 +53,7 @@ void RemoveNode(int slot) {
   IndexChange change(slot);
   IndexNode d = *f.current;
   if (d.node_no < 1) DeleteError(f, 1644);
+  f.run_ends.Forget();  // keys may move to other nodes
 
   // The neighbours take over as first and last key.
   if (d.rec_no == f.header.first_rec) {

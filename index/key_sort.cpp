@@ -119,9 +119,12 @@ void KeySort::Append(int32_t rec_no, const char* key) {
 
 void KeySort::MakeResident(int64_t page, int64_t keep1, int64_t keep2) {
   if (slot_of_page_[page] >= 0) return;
-  size_t victim = 0;
-  while (victim < slots_.size() && (slots_[victim].page == keep1 || slots_[victim].page == keep2))
-    ++victim;
+  // The slot used longest ago among those the other operands do not need.
+  size_t victim = slots_.size();
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].page >= 0 && (slots_[i].page == keep1 || slots_[i].page == keep2)) continue;
+    if (victim == slots_.size() || slots_[i].used < slots_[victim].used) victim = i;
+  }
   if (victim == slots_.size())
     Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
   Slot& v = slots_[victim];
@@ -139,7 +142,9 @@ void KeySort::MakeResident(int64_t page, int64_t keep1, int64_t keep2) {
 uint8_t* KeySort::Access(int64_t s, int64_t keep1, int64_t keep2) {
   const int64_t page = s / per_page_;
   MakeResident(page, keep1, keep2);
-  return slots_[slot_of_page_[page]].data.data() + (s % per_page_) * entry_size_;
+  Slot& slot = slots_[slot_of_page_[page]];
+  slot.used = ++uses_;
+  return slot.data.data() + (s % per_page_) * entry_size_;
 }
 
 int KeySort::Compare(const uint8_t* a, const uint8_t* b) const {

@@ -11,7 +11,7 @@
 // Entries are packed into pages; a handful of page slots live in memory, up to the sort
 // memory cap. When the entries do not fit, the pages beyond the slots go to the work
 // file "843~~567.$$$" in the current directory: page p at byte p * page size. A page
-// needed that no slot holds replaces the lowest-numbered slot whose page is not in use
+// needed that no slot holds replaces the slot used longest ago whose page is not in use
 // by the other operands, written back first when changed. The sort is an iterative
 // quicksort on a small explicit stack (the larger part pushed, the smaller looped on).
 //
@@ -62,6 +62,7 @@ class KeySort {
     std::vector<uint8_t> data;
     int64_t page = -1;
     bool changed = false;
+    uint64_t used = 0;  // when Access last gave an entry of it
   };
   uint8_t* Access(int64_t s, int64_t keep1, int64_t keep2);
   int64_t PageOf(int64_t s) const { return s / per_page_; }
@@ -88,6 +89,7 @@ class KeySort {
   std::vector<Slot> slots_;
   std::vector<int> slot_of_page_;  // -1 when not resident
   int64_t count_ = 0;
+  uint64_t uses_ = 0;
   dos::Handle work_file_ = dos::kNoHandle;
   bool work_file_used_ = false;
 };

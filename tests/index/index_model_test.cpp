@@ -1,5 +1,7 @@
-// Random operations on a table with three open indexes, checked after every step
+// Random operations on a table with four open indexes, checked after every step
 // against a plain model: for each index the list of (key, record number) in key order.
+// Every key repeats; the fourth takes only two values, so its runs of equal keys are
+// long right spines that Appends extend from the remembered end of the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,29 +19,31 @@
 namespace qv::test {
 namespace {
 
-constexpr int kWidths[3] = {2, 1, 6};
+constexpr int kIndexes = 4;
+constexpr int kWidths[kIndexes] = {2, 1, 6, 1};
 const char* const kNames[] = {"Smith ", "Smyth ", "Jones ", "Janes ",
                               "Baker ", "Becker", "Lee   ", "Li    "};
 
 struct Row {
-  std::string field[3];
+  std::string field[kIndexes];
   bool deleted = false;
 };
 
-// Index 1: field 1 plain; index 2: field 2 DESCENDING; index 3: field 3 SOUNDEX.
+// Index 1: field 1 plain; index 2: field 2 DESCENDING; index 3: field 3 SOUNDEX;
+// index 4: field 4 plain.
 std::string ModelKey(int index, const Row& r) {
-  if (index == 0) return r.field[0];
+  if (index == 0 || index == 3) return r.field[index];
   if (index == 1) return ComplementKey(r.field[1]);
   return SoundexCode(r.field[2]);
 }
-const char* const kOptions[3] = {"I1", "I2 DESCENDING", "I3 SOUNDEX"};
+const char* const kOptions[kIndexes] = {"I1", "I2 DESCENDING", "I3 SOUNDEX", "I4"};
 
 class Model {
  public:
-  std::vector<Row> rows;                                  // record n is rows[n - 1]
-  std::vector<std::pair<std::string, int32_t>> order[3];  // key order per index
-  int controlling = 0;                                    // model index of Order 1
-  int32_t current = 0;                                    // record number, or count + 1
+  std::vector<Row> rows;                                         // record n is rows[n - 1]
+  std::vector<std::pair<std::string, int32_t>> order[kIndexes];  // key order per index
+  int controlling = 0;                                           // model index of Order 1
+  int32_t current = 0;                                           // record number, or count + 1
   bool filter_on = true;
   // The table's beginning flag: set when SKIP backward runs into the first record,
   // cleared by every read of a record; while set, SKIP backward does not move.
@@ -62,7 +66,7 @@ class Model {
     l.insert(at, {key, rec});
   }
   void Rebuild() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kIndexes; ++i) {
       order[i].clear();
       for (int32_t r = 1; r <= Count(); ++r) order[i].push_back({ModelKey(i, rows[r - 1]), r});
       std::stable_sort(order[i].begin(), order[i].end(),
@@ -114,7 +118,9 @@ class Model {
   }
   // FIND: the first visible record whose transformed key begins with the search key.
   bool Find(int index, const std::string& search) {
-    std::string t = index == 0 ? search : index == 1 ? ComplementKey(search) : SoundexCode(search);
+    std::string t = index == 0 || index == 3 ? search
+                    : index == 1             ? ComplementKey(search)
+                                             : SoundexCode(search);
     t = t.substr(0, kWidths[index] == 6 ? 4 : kWidths[index]);
     for (const auto& e : List())
       if (e.first.compare(0, t.size(), t) == 0) {
@@ -147,28 +153,29 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
 
   std::mt19937 rng{20261220};
   Model m;
-  int area_order[4] = {0, 0, 1, 2};  // Order n (1-3) -> model index
+  int area_order[kIndexes + 1] = {0, 0, 1, 2, 3};  // Order n (1-4) -> model index
   int current_order = 1;
 
   int Pick(int n) { return static_cast<int>(rng() % n); }
   std::string Text(int field) {
     if (field == 0) return std::string(1, "ABC"[Pick(3)]) + "ABC"[Pick(3)];
     if (field == 1) return std::string(1, "WXYZ"[Pick(4)]);
+    if (field == 3) return std::string(1, "PQ"[Pick(2)]);
     return kNames[Pick(8)];
   }
   Row RandomRow() {
     Row r;
-    for (int f = 0; f < 3; ++f) r.field[f] = Text(f);
+    for (int f = 0; f < kIndexes; ++f) r.field[f] = Text(f);
     return r;
   }
   void Fill(const Row& r) {
     WorkArea* a = CurrentArea();
-    for (int f = 0; f < 3; ++f)
+    for (int f = 0; f < kIndexes; ++f)
       SetSlotText(a->buffer + NativeOffset(a->table, f + 1), kWidths[f], r.field[f]);
   }
   void OpenIndexes() {
-    KeyMaker makers[3] = {FieldKey(1), FieldKey(2), FieldKey(3)};
-    for (int i = 0; i < 3; ++i) {
+    KeyMaker makers[kIndexes] = {FieldKey(1), FieldKey(2), FieldKey(3), FieldKey(4)};
+    for (int i = 0; i < kIndexes; ++i) {
       Set_Index_To(makers[i], Options(i), static_cast<uint8_t>(i + 1));
       ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     }
@@ -185,14 +192,14 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
     ASSERT_FALSE(dEOF());
     ASSERT_EQ(RecNo(), m.current);
     const Row& r = m.rows[m.current - 1];
-    for (int f = 0; f < 3; ++f) ASSERT_EQ(FieldKey(f + 1)(), r.field[f]);
+    for (int f = 0; f < kIndexes; ++f) ASSERT_EQ(FieldKey(f + 1)(), r.field[f]);
   }
 
   // Walks every index from top to bottom and back, comparing with the model.
   void CheckAllOrders(const std::string& step) {
     SCOPED_TRACE(step);
     const int saved_order = current_order;
-    for (int order = 1; order <= 3; ++order) {
+    for (int order = 1; order <= kIndexes; ++order) {
       SetOrder(order);
       std::vector<int32_t> want, got;
       for (const auto& e : m.List())
@@ -231,7 +238,7 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
       CurrentArea()->buffer[0] = 0;  // a new record is never marked deleted
       Append();
       m.rows.push_back(r);
-      for (int x = 0; x < 3; ++x) m.InsertAfterEqual(x, ModelKey(x, r), m.Count());
+      for (int x = 0; x < kIndexes; ++x) m.InsertAfterEqual(x, ModelKey(x, r), m.Count());
       m.current = m.Count();
       m.bof = false;
       CheckPosition(what + " Append");
@@ -239,13 +246,13 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
       if (m.AtEnd()) return;
       Row& r = m.rows[m.current - 1];
       Row changed = r;
-      const int first = Pick(3);
+      const int first = Pick(kIndexes);
       changed.field[first] = Text(first);
-      for (int f = 0; f < 3; ++f)
+      for (int f = 0; f < kIndexes; ++f)
         if (Pick(3) == 0) changed.field[f] = Text(f);
       Fill(changed);
       Replace();
-      for (int x = 0; x < 3; ++x) {
+      for (int x = 0; x < kIndexes; ++x) {
         std::string before = ModelKey(x, r), after = ModelKey(x, changed);
         if (before == after) continue;
         auto& l = m.order[x];
@@ -292,7 +299,7 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
       CheckPosition(what + " FIND " + key);
     } else if (op < 95) {  // SET_ORDER_TO
       int32_t rec = m.current;
-      SetOrder(1 + Pick(3));
+      SetOrder(1 + Pick(kIndexes));
       m.current = rec;
       ASSERT_EQ(CurrentOrder(), current_order);
       CheckPosition(what + " SET_ORDER_TO");
@@ -316,16 +323,16 @@ class IndexModelTest : public IndexTest, public ::testing::WithParamInterface<Ca
 
 TEST_P(IndexModelTest, RandomOperationsKeepEveryIndexInStep) {
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 200; ++i) {
     Row r = RandomRow();
     m.rows.push_back(r);
-    rows.push_back({r.field[0], r.field[1], r.field[2]});
+    rows.push_back({r.field[0], r.field[1], r.field[2], r.field[3]});
   }
-  WriteTable("T.DBF", {{"A", 2}, {"B", 1}, {"C", 6}}, rows);
+  WriteTable("T.DBF", {{"A", 2}, {"B", 1}, {"C", 6}, {"D", 1}}, rows);
   USE("T");
   Set_Filter_To([] { return !Deleted(); });
-  KeyMaker makers[3] = {FieldKey(1), FieldKey(2), FieldKey(3)};
-  for (int i = 0; i < 3; ++i) {
+  KeyMaker makers[kIndexes] = {FieldKey(1), FieldKey(2), FieldKey(3), FieldKey(4)};
+  for (int i = 0; i < kIndexes; ++i) {
     Index_On(makers[i], Options(i));
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
   }

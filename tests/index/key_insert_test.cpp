@@ -11,7 +11,7 @@ namespace qv::test {
 namespace {
 
 struct Change {
-  int32_t rec;  // 0 appends, otherwise the record to rewrite
+  int32_t rec;  // 0 appends, otherwise the record to rewrite (-1: the last one)
   std::string key;
 };
 
@@ -124,6 +124,51 @@ TEST_F(KeyInsertTest, NodesAfterAppendAndReplace) {
     for (size_t n = 1; n <= c.nodes.size(); ++n)
       EXPECT_EQ(NodeIn(file, static_cast<int>(n), 1), c.nodes[n - 1]) << "node " << n;
   }
+}
+
+// An index kept open remembers where each repeating key's run ends and starts there;
+// one reopened before every change walks from the root each time. Both must write the
+// same file, through appends that extend runs, replaces that move records between
+// runs and out of them, and appends right after those.
+TEST_F(KeyInsertTest, RememberedRunEndsWriteWhatTheWalkFromTheRootWrites) {
+  std::vector<std::string> built;
+  for (int i = 0; i < 300; ++i) built.push_back(std::string(1, "AKKKKQ"[(i * 7) % 6]));
+  std::vector<Change> changes;
+  for (int i = 0; i < 400; ++i) {
+    const std::string key(1, "AKKQZ"[(i * 13) % 5]);
+    // Every fourth change rewrites a record: alternately one the build placed and the
+    // one appended last, which holds the end of its run (its node is freed and taken
+    // at once by the new key).
+    if (i % 8 == 7)
+      changes.push_back({-1, "A"});  // the run's last node now holds a smaller key
+    else
+      changes.push_back({i % 8 == 3 ? 1 + (i * 37) % 300 : 0, key});
+  }
+  std::string files[2];
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    SCOPED_TRACE(reopen ? "reopened before each change" : "kept open");
+    WriteKeys("T.DBF", built);
+    USE("T");
+    Index_On(FieldKey(1), "T");
+    Set_Index_To(FieldKey(1), "T", 1);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    for (const auto& ch : changes) {
+      if (reopen) Set_Index_To(FieldKey(1), "T", 1);
+      if (ch.rec == 0) {
+        SetKey(ch.key);
+        Append();
+      } else {
+        GO(ch.rec > 0 ? ch.rec : RecCount());
+        SetKey(ch.key);
+        Replace();
+      }
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+    USE("");
+    files[reopen] = ReadFileBytes("T.IND");
+  }
+  EXPECT_EQ(files[0].size(), (300u + 300u + 1u) * 22u);
+  EXPECT_TRUE(files[0] == files[1]) << "the two files differ";
 }
 
 TEST_F(KeyInsertTest, WrongKeyLengthIsRefusedWithItsTag) {
