@@ -256,6 +256,19 @@ class TablePosition {
   bool moved_ = false;
 };
 
+// The key that fixes the key length: the current record's, or record 1's when the
+// table stands on its end position (no key is made there).
+std::string FirstKey(const IndexFile& f) {
+  if (!AtEndPosition()) return MakeKey(f);
+  TablePosition position;
+  position.Moved();
+  RecordScan record;
+  record.Go(1);
+  std::string key = MakeKey(f);
+  position.Restore();
+  return key;
+}
+
 void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
   IndexOptions opts = ParseIndexOptions(options);
   if (opts.name.empty()) Fail(220, std::string("Index filename not specified") + kBuildTag);
@@ -269,7 +282,7 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
   f.key_maker = key_maker;
   f.soundex = opts.soundex;
   f.descending = opts.descending;
-  const std::string first_key = MakeKey(f);
+  const std::string first_key = FirstKey(f);
   if (first_key.size() > static_cast<size_t>(kMaxKeyLength))
     Fail(220, "Key length " + std::to_string(first_key.size()) + " above " +
                   std::to_string(kMaxKeyLength) + " for index " + name + kBuildTag);

@@ -241,8 +241,11 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
     if (use_cache) CreateCache(*fp);
     fp->current = &fp->buffer;
     State().nav_order = slot;
-    std::string key = MakeKey(*fp);
-    if (key.size() != fp->key_length) WrongKeyLength(*fp, key, " " + name + " [Set_Index_To]");
+    std::string key;
+    if (!AtEndPosition()) {
+      key = MakeKey(*fp);
+      if (key.size() != fp->key_length) WrongKeyLength(*fp, key, " " + name + " [Set_Index_To]");
+    }
     LoadNode(slot, 1);
     if (fp->current->parent != 0) Corrupted(*fp);
     if (RecCount() > 0) {
@@ -258,7 +261,7 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
           CheckTableError();
         }
       }
-      fp->saved_key = MakeKey(*fp);
+      fp->saved_key = AtEndPosition() ? std::string() : MakeKey(*fp);
     } else {
       fp->saved_key = key;
     }

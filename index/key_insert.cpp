@@ -14,7 +14,7 @@ namespace qv::idx {
 void SaveKeys() {
   for (int slot = 1; slot <= kOrders; ++slot) {
     IndexFile* f = SlotFile(slot);
-    if (f) f->saved_key = CheckedKey(*f, " [REPLACE/APPEND]");
+    if (f) f->saved_key = AtEndPosition() ? std::string() : CheckedKey(*f, " [REPLACE/APPEND]");
   }
 }
 

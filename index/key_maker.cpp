@@ -5,6 +5,7 @@
 
 #include "index/index_slots.h"
 #include "index/recovery.h"
+#include "table/navigation.h"
 
 namespace qv {
 
@@ -57,6 +58,10 @@ std::string TransformKey(const IndexFile& f, std::string text) {
   if (f.soundex) return SoundexCode(text);
   if (f.descending) ComplementInPlace(text);
   return text;
+}
+
+bool AtEndPosition() {
+  return RecCount() > 0 && RecNo() > RecCount();
 }
 
 std::string MakeKey(const IndexFile& f) {

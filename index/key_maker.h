@@ -27,6 +27,10 @@ namespace qv::idx {
 
 // The flags' transformation of a text, as stored keys and search keys get it.
 std::string TransformKey(const IndexFile& f, std::string text);
+// True when the table has records and stands on its end position (RecNo = RecCount +
+// 1). No key is made there: there is no record to key, and a KeyMaker that writes the
+// record number in a fixed width may not be able to write that one.
+bool AtEndPosition();
 // KeyMaker of the slot's index applied to the current record, transformed.
 std::string MakeKey(const IndexFile& f);
 // The 216 text "Incorrect key length returned by user defined key maker." ... + tail.
