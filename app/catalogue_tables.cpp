@@ -27,6 +27,15 @@ const IndexSpec kIndexes[] = {
     {"PUBLISH", kPublisherArea, 1, "Indexing publisher datafile", PublisherKeyMaker},
 };
 
+// A table larger than its keys can number stops the program with its message before
+// any of its indexes is opened or built, so no index file is touched.
+void RefuseTooManyRecords(const char* stem) {
+  if (RecCount() <= kMostCatalogueRecords) return;
+  MessageBox("Database File " + std::string(stem) + ".DBF" + kTooManyRecords,
+             MessageMode(kMessageScroll));
+  ExitProgram(0);
+}
+
 // Opens a table in its area with errors not fatal; on failure shows the message and
 // ends the program.
 void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
@@ -41,6 +50,7 @@ void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
     MessageBox(missing_message, MessageMode(kMessageScroll));
     ExitProgram(0);
   }
+  RefuseTooManyRecords(stem);
 }
 
 // Reads the table's last record and goes back: a table cut short, or whose header

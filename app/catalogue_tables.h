@@ -6,8 +6,9 @@
 // fatal (a failure there ends the program on the error screen). OpenCatalogueTables
 // opens CATEGORY, PRGLIB and PUBLISH in work areas 1, 2 and 3 with their indexes and
 // the relation titles -> categories; a table that cannot be opened stops the program
-// with its message (exit code 0) after the tables opened before it. On return work
-// area 3 is current.
+// with its message (exit code 0) after the tables opened before it, and so does a table
+// holding more than kMostCatalogueRecords (key_makers.h), before any of its indexes is
+// opened or built. On return work area 3 is current.
 #pragma once
 
 #include <cstdint>

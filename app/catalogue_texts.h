@@ -18,6 +18,14 @@ inline constexpr const char* kMissingCategory =
 inline constexpr const char* kMissingTitles =
     "Database File PRGLIB.DBF not found....;Please restore the file before running the "
     "program";
+// A table holding more records than its keys can number (stem + ".DBF" first).
+inline constexpr const char* kTooManyRecords =
+    " holds more than 999999 records....;The catalogue cannot index so many;Please reduce "
+    "the file before running the program";
+// Adding to a table that holds kMostCatalogueRecords.
+inline constexpr const char* kCatalogueFull =
+    "This file holds 999999 records, the most the catalogue can index....;The record was "
+    "not added";
 inline constexpr const char* kMissingPublishers =
     "Database File PUBLISH.DBF not found....;Please restore the file before running the "
     "program";

@@ -6,6 +6,7 @@
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
 #include "app/catalogue_texts.h"
+#include "app/key_makers.h"
 #include "app/record_screen.h"
 #include "forms/forms.h"
 #include "index/key_lookup.h"
@@ -160,6 +161,11 @@ bool RunForm(Record& buffer, Record& copy, bool add) {
   ReadGets();
   bool accepted = GetExitCode() <= 0;
   bool changed = std::memcmp(&buffer, &copy, sizeof(Record)) != 0;
+  if (accepted && changed && add && RecCount() >= kMostCatalogueRecords) {
+    Beep();
+    MessageBox(kCatalogueFull, MessageMode(kMessageScroll));
+    accepted = false;
+  }
   if (accepted && changed) {
     std::memcpy(&buffer, &copy, sizeof(Record));
     if (add)

@@ -29,6 +29,10 @@
 
 namespace qv {
 
+// The highest record number six characters hold: the most records a catalogue table
+// may have. Adding beyond it is refused and a larger table stops the start-up.
+inline constexpr int32_t kMostCatalogueRecords = 999999;
+
 std::string CategoryKey(const CategoryRecord& r, int32_t recno);
 std::string TitleKey(const TitleRecord& r, int32_t recno);
 std::string CategorySortKey(const TitleRecord& r, int32_t recno);

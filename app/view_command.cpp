@@ -1,8 +1,11 @@
 #include "app/view_command.h"
 
+#include <string>
+
 #include "app/app_hooks.h"
 #include "app/catalogue_records.h"
 #include "app/catalogue_texts.h"
+#include "app/key_makers.h"
 #include "app/record_screen.h"
 #include "browse/browse.h"
 #include "index/index_sets.h"
@@ -36,7 +39,10 @@ void ViewTable() {
   const bool categories = area == kCategoryArea;
   if (categories) SetBrowseWindow(1, 1, 30, 25, kBrowseFrame, "");
   FatalErrorsOff();
-  BROWSE(BrowseCommandFor(area, CurrentOrder()));
+  std::string command = BrowseCommandFor(area, CurrentOrder());
+  // A full table takes no record from the browse either.
+  if (RecCount() >= kMostCatalogueRecords) command += " NoAppend";
+  BROWSE(command);
   FatalErrorsOn();
   if (categories) SetStartUpWindow();
   PopColors();
