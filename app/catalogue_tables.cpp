@@ -78,7 +78,9 @@ const IndexSpec* CatalogueIndexes(int& count) {
 
 void OpenOrBuild(const KeyMaker& key_maker, const std::string& stem, uint8_t order,
                  const std::string& building_text) {
-  const std::string options = stem + ".IND NOCACHE";
+  // The engine's write-through caches change nothing but speed, so the indexes are
+  // opened with them.
+  const std::string options = stem + ".IND";
   int code = 0;
   std::string text;
   bool refused = false;

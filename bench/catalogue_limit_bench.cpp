@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/catalogue_state.h"
+#include "app/key_makers.h"
 #include "app/record_screen.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
@@ -126,6 +127,20 @@ int main(int argc, char** argv) {
     at_end = qv::dEOF();
     qv::Set_Filter_To(nullptr);
   });
+  // The same walk with a filter that tests nothing, and then without the relation to
+  // the categories as well: what the walk in key order itself costs.
+  const double walk = Seconds([] {
+    qv::Set_Filter_To([] { return false; });
+    qv::GoTop();
+    qv::Set_Filter_To(nullptr);
+  });
+  qv::Set_Relation_To(nullptr);
+  const double bare = Seconds([] {
+    qv::Set_Filter_To([] { return false; });
+    qv::GoTop();
+    qv::Set_Filter_To(nullptr);
+  });
+  qv::Set_Relation_To(qv::TitleCategoryRelation);
   const double bottom = Seconds([] {
     for (int i = 0; i < 1000; ++i) qv::GoBottom();
   });
@@ -140,6 +155,8 @@ int main(int argc, char** argv) {
   std::printf("  start-up, five title indexes built %8.3f s\n", start);
   std::printf("  Limit matching no title            %8.3f s   (aim < 1 s; ended at the end: %s)\n",
               limit, at_end ? "yes" : "no");
+  std::printf("  the walk, filter testing nothing  %8.3f s\n", walk);
+  std::printf("  the walk, no relation either       %8.3f s\n", bare);
   std::printf("  1,000 GoBottom                     %8.3f s\n", bottom);
   std::printf("  10,000 FINDs of missing titles     %8.3f s\n", finds);
   std::printf("  100,000 SKIPs in title order       %8.3f s\n", skips);

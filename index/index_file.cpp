@@ -98,20 +98,20 @@ IndexFile::~IndexFile() {
 
 void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n >= f.records_in_file) Corrupted(f);
-  ReadAhead& ahead = f.ahead;
-  if (ahead.first == 0 || n < ahead.first || n >= ahead.first + ahead.count) {
-    ahead.Clear();
+  const uint8_t* raw = f.blocks.Find(n);
+  if (raw == nullptr) {
+    const int32_t first = f.blocks.FirstOf(n);
     const uint32_t records =
-        static_cast<uint32_t>(std::min<int32_t>(ReadAhead::kRecords, f.records_in_file - n));
+        static_cast<uint32_t>(std::min(f.blocks.PerBlock(), f.records_in_file - first));
+    uint8_t* bytes = f.blocks.Take(n);
     uint32_t got = 0;
-    int e = dos::ReadAt(f.handle, static_cast<uint32_t>(n) * f.node_size, ahead.bytes,
+    int e = dos::ReadAt(f.handle, static_cast<uint32_t>(first) * f.node_size, bytes,
                         records * f.node_size, got);
-    if (e == 0 && got < f.node_size) e = kShortRead;
+    if (e == 0 && got < static_cast<uint32_t>(n - first + 1) * f.node_size) e = kShortRead;
     if (e != 0) Fail(e, "Error reading index file: " + f.name);
-    ahead.first = n;
-    ahead.count = static_cast<int32_t>(got / f.node_size);
+    f.blocks.Filled(n, static_cast<int32_t>(got / f.node_size));
+    raw = bytes + static_cast<size_t>(n - first) * f.node_size;
   }
-  const uint8_t* raw = ahead.bytes + static_cast<size_t>(n - ahead.first) * f.node_size;
   if (raw[20] != f.key_length) Corrupted(f);
   node.Decode(raw, f.key_length);
   if (node.node_no != n) Corrupted(f);
@@ -119,7 +119,6 @@ void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
 
 void WriteNode(const IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n > f.records_in_file) Corrupted(f);
-  f.ahead.Clear();
   uint8_t raw[kMaxNodeSize];
   node.Encode(raw, f.key_length);
   // One positioned write; a file system without one seeks and writes, and a failed
@@ -127,7 +126,11 @@ void WriteNode(const IndexNode& node, int32_t n, IndexFile& f) {
   uint32_t written = 0;
   int e = dos::WriteAt(f.handle, static_cast<uint32_t>(n) * f.node_size, raw, f.node_size, written);
   if (e == 0 && written < f.node_size) e = kShortWrite;
-  if (e != 0) Fail(e, "Error writing index file: " + f.name);
+  if (e != 0) {
+    f.blocks.Drop(n);
+    Fail(e, "Error writing index file: " + f.name);
+  }
+  f.blocks.Written(n, raw);
   if (n == f.records_in_file) ++f.records_in_file;
   f.header_changed = true;
 }
@@ -203,6 +206,7 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
   if (e == 0 && got < static_cast<uint32_t>(kIndexHeaderSize)) e = kShortRead;
   if (e != 0) Fail(e, "Error reading index file: " + name);
   f->node_size = raw[10] + kIndexHeaderSize;
+  f->blocks.Reset(f->node_size, use_cache);
   e = dos::ReadAt(f->handle, 0, raw, f->node_size, got);
   if (e == 0 && got < f->node_size) e = kShortRead;
   if (e != 0) Fail(e, "Error reading index file: " + name);

@@ -50,6 +50,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/node_blocks.h"
 #include "index/run_ends.h"
 #include "platform/dos_files.h"
 #include "table/index_hooks.h"
@@ -126,19 +127,6 @@ class NodeCache {
   int entries_, depth_;
 };
 
-// The node records read in one piece from node `first` on: a descent that turns left
-// finds its next node in the same piece (Index_On numbers a node's children next to
-// each other and the left child's children right after them). Any write of a node of
-// the file empties it, and each descent from the root starts with it empty, so every
-// search still reads the nodes it visits below the cache from the file.
-struct ReadAhead {
-  static constexpr int kRecords = 16;
-  int32_t first = 0;  // 0: empty
-  int32_t count = 0;
-  uint8_t bytes[kRecords * kMaxNodeSize];
-  void Clear() { first = count = 0; }
-};
-
 struct IndexFile {
   dos::Handle handle = dos::kNoHandle;
   std::string name;  // full path, as IndexFileName reports it
@@ -156,7 +144,7 @@ struct IndexFile {
   bool soundex = false;
   int32_t records_in_file = 0;       // header record included; numbers a new node
   std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
-  ReadAhead ahead;
+  NodeBlocks blocks;  // pieces of the file read before (node_blocks.h)
   // Changes in progress (index_change.h): record 0 on disk carries the change mark (or
   // a mark write was tried); a change is running; the writes to linked nodes it made; a change
   // failed half-way.

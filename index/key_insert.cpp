@@ -62,7 +62,7 @@ void InsertKey(int slot, const std::string& key) {
   // Down to the leaf the new key hangs from: right on greater or equal. A key that
   // repeats starts at the last node of its run when that is remembered and still holds
   // the key: the walk from the root would pass it and go on the same way from there.
-  f.ahead.Clear();
+  if (!f.cache) f.blocks.Forget();
   int depth = 1;
   const int32_t run_end = f.run_ends.Find(key);
   bool repeats = false;

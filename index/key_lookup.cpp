@@ -77,7 +77,7 @@ void FindKey(const std::string& search) {
   int32_t start_no = f.current ? f.current->node_no : 1;
   if (start_no == -1 && slot != 1) start_no = 1;
   int32_t candidate = start_no;
-  f.ahead.Clear();
+  if (!f.cache) f.blocks.Forget();
   LoadNode(slot, 1, 1);
   if (f.current->rec_no != 0) candidate = 1;
 

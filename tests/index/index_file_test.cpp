@@ -247,8 +247,9 @@ class CountingReads : public FailingHeaderWrites {
 };
 
 TEST_F(IndexFileTest, CacheServesTheNodesNearTheRootOfEveryIndexOpenedWithIt) {
-  // 511 keys: a balanced tree of 9 levels; the cache keeps the top 8, the leaves are
-  // read from the file every time.
+  // 511 keys: a balanced tree of 9 levels; the cache keeps the top 8, and a cached
+  // index keeps the pieces of the file it read for the leaves. Without a cache every
+  // search reads the nodes below the root's piece again.
   std::vector<std::string> keys;
   for (int i = 0; i < 511; ++i) keys.push_back(std::to_string(1000 + i));
   USE("");
@@ -283,7 +284,7 @@ TEST_F(IndexFileTest, CacheServesTheNodesNearTheRootOfEveryIndexOpenedWithIt) {
     files.reads = 0;
     FIND("1510");
     EXPECT_TRUE(Found());
-    EXPECT_GT(files.reads, 0);
+    EXPECT_EQ(files.reads == 0, c.cached) << files.reads;
     dos::SetFileSystem(nullptr);
     Set_Index_To(FieldKey(1), "", 1);
     Set_Index_To(FieldKey(1), "", 2);
