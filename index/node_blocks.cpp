@@ -16,6 +16,7 @@ void NodeBlocks::Reset(uint32_t node_size, bool cached) {
   blocks_.clear();
   blocks_.resize(cached ? kBlocks : 1);
   held_.clear();
+  next_ = 0;
   last_ = nullptr;
 }
 
@@ -42,7 +43,6 @@ NodeBlocks::Block* NodeBlocks::Holding(int32_t n) {
 const uint8_t* NodeBlocks::Find(int32_t n) {
   Block* b = Holding(n);
   if (b == nullptr || n - b->first >= b->count) return nullptr;
-  b->used = ++uses_;
   last_ = b;
   return b->bytes.data() + static_cast<size_t>(n - b->first) * node_size_;
 }
@@ -50,14 +50,12 @@ const uint8_t* NodeBlocks::Find(int32_t n) {
 uint8_t* NodeBlocks::Take(int32_t n) {
   Block* victim = Holding(n);
   if (victim == nullptr) {
-    victim = &blocks_[0];
-    for (Block& b : blocks_)
-      if (b.used < victim->used) victim = &b;
+    victim = &blocks_[next_];
+    next_ = (next_ + 1) % blocks_.size();
   }
   if (victim->first >= 0) held_.erase(victim->first);
   victim->first = -1;
   victim->count = 0;
-  victim->used = ++uses_;
   victim->bytes.resize(static_cast<size_t>(per_block_) * node_size_);
   last_ = victim;
   return victim->bytes.data();

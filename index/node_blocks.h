@@ -6,11 +6,11 @@
 // left and a walk in key order find most of their next nodes in a block already held.
 //
 // Each open index has its own. With a NodeCache (the index opened without NOCACHE) it
-// keeps up to kBlocks blocks of about kBlockBytes; when all are taken the one used
-// longest ago is reused. Without one it keeps a single piece of kLoneRecords records
-// from the node last read from the file on, emptied whenever a search or an insertion
-// starts down from the root, so that such an index reads every node it visits below
-// the root's piece from the file, as NOCACHE promises.
+// keeps up to kBlocks blocks of about kBlockBytes (a read of one costs little more than a
+// read of one node); when all are taken they are reused in the order they were taken. Without one
+// it keeps a single piece of kLoneRecords records from the node last read from the file on, emptied
+// whenever a search or an insertion starts down from the root, so that such an index reads every
+// node it visits below the root's piece from the file, as NOCACHE promises.
 //
 // The copies are write-through: WriteNode writes the file first and then the copy of a
 // block that holds the node (or ends just before it, as a node appended at the end of
@@ -19,6 +19,7 @@
 // nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -27,8 +28,8 @@ namespace qv::idx {
 
 class NodeBlocks {
  public:
-  static constexpr uint32_t kBlockBytes = 4096;
-  static constexpr int kBlocks = 256;
+  static constexpr uint32_t kBlockBytes = 1024;
+  static constexpr int kBlocks = 1024;
   static constexpr int kLoneRecords = 16;
 
   // Empties the blocks and sets them up for records of node_size bytes, as many as a
@@ -41,7 +42,7 @@ class NodeBlocks {
   int32_t PerBlock() const { return per_block_; }
   // The copy of record n, or nullptr when no block holds it.
   const uint8_t* Find(int32_t n);
-  // A place for the block of record n (the one used longest ago when all are taken),
+  // A place for the block of record n (when all are taken, the one taken first),
   // emptied; Filled says how many records the read put in it.
   uint8_t* Take(int32_t n);
   void Filled(int32_t n, int32_t records);
@@ -54,7 +55,6 @@ class NodeBlocks {
   struct Block {
     int32_t first = -1;  // -1: free
     int32_t count = 0;   // records held
-    uint64_t used = 0;
     std::vector<uint8_t> bytes;
   };
   Block* Holding(int32_t n);
@@ -62,7 +62,7 @@ class NodeBlocks {
   uint32_t node_size_ = 0;
   int32_t per_block_ = 1;
   bool aligned_ = true;
-  uint64_t uses_ = 0;
+  size_t next_ = 0;  // the block Take reuses next: blocks are reused in the order taken
   std::vector<Block> blocks_;
   std::unordered_map<int32_t, Block*> held_;  // by first record, the aligned blocks
   Block* last_ = nullptr;                     // the block Find or Take gave last

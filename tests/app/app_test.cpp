@@ -68,6 +68,15 @@ void CatalogueTest::Start(const std::string& first_parameter) {
   StartUp(first_parameter);
 }
 
+int CatalogueTest::StartUntilItEnds() {
+  try {
+    Start();
+  } catch (const ProgramEnded& e) {
+    return e.code;
+  }
+  return -1;
+}
+
 void CatalogueTest::Key(uint8_t ch) {
   headless::PushKey(ch);
 }

@@ -12,7 +12,6 @@
 #include "app/catalogue_texts.h"
 #include "app/key_makers.h"
 #include "app/record_screen.h"
-#include "platform/exit.h"
 #include "table/errors.h"
 #include "table/navigation.h"
 #include "tests/support/app_test.h"
@@ -79,13 +78,7 @@ TEST_F(CatalogueLimitTest, StartUpStopsWithAMessageOnATableTooLargeToIndex) {
             ScreenHas("Please reduce the file before running the program");
   });
   Key(' ');
-  int code = -1;
-  try {
-    Start();
-  } catch (const ProgramEnded& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StartUntilItEnds(), 0);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(IndexBytes() == before) << "an index file changed";
   EXPECT_EQ(std::filesystem::file_size("PRGLIB.DBF"), size);

@@ -130,13 +130,7 @@ TEST_F(StartUpTest, MissingOrUnopenableTableStopsWithItsMessage) {
       shown = ScreenHas(message) && ScreenHas("Please restore the file before running the program");
     });
     Key(' ');
-    int code = -1;
-    try {
-      Start();
-    } catch (const ProgramEnded& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StartUntilItEnds(), 0);
     EXPECT_TRUE(shown);
     if (c.built_before) {
       EXPECT_NE(ReadFileBytes(c.built_before), "");

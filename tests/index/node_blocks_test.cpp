@@ -28,7 +28,7 @@ void Load(idx::NodeBlocks& b, int32_t n, int32_t records) {
   b.Filled(n, records);
 }
 
-TEST(NodeBlocksTest, HoldsWhatWasReadAndWrittenAndForgetsTheOldest) {
+TEST(NodeBlocksTest, HoldsWhatWasReadAndWrittenAndReusesTheFirstTaken) {
   idx::NodeBlocks b;
   b.Reset(kNodeSize, true);
   const int32_t per = b.PerBlock();
@@ -52,13 +52,14 @@ TEST(NodeBlocksTest, HoldsWhatWasReadAndWrittenAndForgetsTheOldest) {
   b.Drop(8);  // a failed write anywhere in the block drops all of it
   EXPECT_EQ(b.Find(7), nullptr);
 
-  // Every block taken once, the first used again, then one more: the oldest goes.
+  // Every block taken once, then one more: the one taken first goes.
+  b.Reset(kNodeSize, true);
   for (int i = 0; i < idx::NodeBlocks::kBlocks; ++i) Load(b, i * per, per);
   EXPECT_NE(b.Find(0), nullptr);
   Load(b, idx::NodeBlocks::kBlocks * per, per);
-  EXPECT_NE(b.Find(0), nullptr);
-  EXPECT_EQ(b.Find(per), nullptr);
-  EXPECT_NE(b.Find(2 * per), nullptr);
+  EXPECT_EQ(b.Find(0), nullptr);
+  EXPECT_NE(b.Find(per), nullptr);
+  EXPECT_NE(b.Find(idx::NodeBlocks::kBlocks * per), nullptr);
   b.Forget();
   EXPECT_EQ(b.Find(0), nullptr);
 }

@@ -30,6 +30,8 @@ class CatalogueTest : public PlatformTest {
   void WriteStandardCatalogue();
   // Start-up steps 1-18 on the tables in the working directory.
   void Start(const std::string& first_parameter = "");
+  // Start for a start-up that ends the program: its exit code, -1 when it returned.
+  int StartUntilItEnds();
   // Ends the running catalogue as a kit reset does (tables and indexes closed) and
   // brings the subsystems up again, ready for another Start.
   void Restart();
