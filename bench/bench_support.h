@@ -1,14 +1,20 @@
-// Pieces the benchmark programs share: timing, the header of a table file they generate
-// (each writes its own records in bulk, which is the fast part), and the screen as a
-// frame for the terminal renderer. Header-only, so a benchmark needs nothing but the
-// include; nothing here reports failures (a benchmark checks the files it writes).
+// Pieces the benchmark programs share: timing, the project's directories and the sample
+// catalogue in a scratch directory, the header of a table file they generate (each
+// writes its own records in bulk, which is the fast part), and the screen as a frame for
+// the terminal renderer. Header-only, so a benchmark needs nothing but the
+// include; nothing here reports failures (a benchmark checks the files it writes) but
+// the sample catalogue's script.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +53,38 @@ inline double MedianSeconds(int runs, const std::function<void()>& prepare,
 inline void RatioLine(const char* what, double ours, const char* base_name, double base) {
   std::printf("  %-34s %9.1f ms   %-28s %9.1f ms   ratio %.2f\n", what, ours * 1e3, base_name,
               base * 1e3, ours / base);
+}
+
+// The build and source directories of a benchmark that runs the project's tools:
+// QV_BUILD_DIR and QV_SOURCE_DIR, or taken from where the program lies
+// (<build>/bench/<name>, the build directory inside the source tree).
+struct ProjectDirs {
+  std::string build, source;
+};
+inline ProjectDirs FindProjectDirs(const char* argv0) {
+  ProjectDirs d;
+  d.build = std::getenv("QV_BUILD_DIR")
+                ? std::getenv("QV_BUILD_DIR")
+                : std::filesystem::absolute(argv0).parent_path().parent_path().string();
+  d.source = std::getenv("QV_SOURCE_DIR") ? std::getenv("QV_SOURCE_DIR")
+                                          : std::filesystem::path(d.build).parent_path().string();
+  return d;
+}
+
+// Makes the sample catalogue (tools/make-sample.sh) in a scratch directory of its own
+// named after the benchmark and the process, and makes it the current directory. Ends
+// the benchmark with a message when the script fails.
+inline std::filesystem::path SampleCatalogueScratch(const ProjectDirs& d, const std::string& name) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+  const std::string cmd = "QV_BUILD_DIR=" + d.build + " " + d.source + "/tools/make-sample.sh " +
+                          scratch.string() + " >/dev/null";
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
+  std::filesystem::current_path(scratch);
+  return scratch;
 }
 
 struct TableField {

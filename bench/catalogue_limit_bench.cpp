@@ -32,13 +32,6 @@ namespace {
 
 using qv::bench::Seconds;
 
-void Run(const std::string& cmd) {
-  if (std::system(cmd.c_str()) != 0) {
-    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    std::exit(1);
-  }
-}
-
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
   return s;
@@ -99,15 +92,8 @@ void WriteTitles(int n) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 999998;
-  std::string build = std::getenv("QV_BUILD_DIR")
-                          ? std::getenv("QV_BUILD_DIR")
-                          : fs::absolute(argv[0]).parent_path().parent_path().string();
-  std::string source = std::getenv("QV_SOURCE_DIR") ? std::getenv("QV_SOURCE_DIR")
-                                                    : fs::path(build).parent_path().string();
-  fs::path scratch = fs::temp_directory_path() / ("qv-limit-bench-" + std::to_string(getpid()));
-  Run("QV_BUILD_DIR=" + build + " " + source + "/tools/make-sample.sh " + scratch.string() +
-      " >/dev/null");
-  fs::current_path(scratch);
+  const qv::bench::ProjectDirs dirs = qv::bench::FindProjectDirs(argv[0]);
+  const fs::path scratch = qv::bench::SampleCatalogueScratch(dirs, "qv-limit-bench");
   qv::UseThrowingTerminator();
   for (const char* f : {"PRGLIB.IND", "CATSORT.IND", "VENDOR.IND", "DISKID.IND", "TPUB.IND"})
     fs::remove(f);

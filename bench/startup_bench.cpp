@@ -19,6 +19,7 @@
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
 #include "app/startup.h"
+#include "bench/bench_support.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
 #include "platform/kit_reset.h"
@@ -97,16 +98,11 @@ void GenerateTitles(const std::string& tool, const std::string& spec, int n) {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-  std::string build = std::getenv("QV_BUILD_DIR")
-                          ? std::getenv("QV_BUILD_DIR")
-                          : fs::absolute(argv[0]).parent_path().parent_path().string();
-  std::string source = std::getenv("QV_SOURCE_DIR") ? std::getenv("QV_SOURCE_DIR")
-                                                    : fs::path(build).parent_path().string();
+  const qv::bench::ProjectDirs dirs = qv::bench::FindProjectDirs(argv[0]);
+  const std::string& build = dirs.build;
+  const std::string& source = dirs.source;
   std::string tool = build + "/bin/quilvara-tool";
-  fs::path scratch = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(getpid()));
-  Run("QV_BUILD_DIR=" + build + " " + source + "/tools/make-sample.sh " + scratch.string() +
-      " >/dev/null");
-  fs::current_path(scratch);
+  const fs::path scratch = qv::bench::SampleCatalogueScratch(dirs, "qv-startup-bench");
   qv::UseThrowingTerminator();
 
   double sample_built = TimeStartUp(true);

@@ -144,7 +144,7 @@ struct IndexFile {
   bool soundex = false;
   int32_t records_in_file = 0;       // header record included; numbers a new node
   std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
-  NodeBlocks blocks;  // pieces of the file read before (node_blocks.h)
+  NodeBlocks blocks;                 // pieces of the file read before (node_blocks.h)
   // Changes in progress (index_change.h): record 0 on disk carries the change mark (or
   // a mark write was tried); a change is running; the writes to linked nodes it made; a change
   // failed half-way.
