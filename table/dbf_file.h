@@ -9,8 +9,13 @@
 // Every failure is raised through RaiseError (errors.h): system error numbers for
 // open, seek, read, write and close failures, 210 for a file that is not a table or
 // whose header is damaged, 211 for an unknown field type, 212 for a record number out
-// of range, 213 for a short file or record, 217 for lack of memory. No read or write
-// ever reaches outside RawRecord.
+// of range, 213 for a short file or record, 217 for lack of memory, 214 for a file that
+// another program holds open for writing (in_use.h). No read or write ever reaches
+// outside RawRecord.
+//
+// A table open for reading and writing holds its file's exclusive lock from OpenDbf to
+// CloseDbf, so one program at a time writes it; with ReadOnlyOpens on, tables (and their
+// memo files) are opened for reading only and are never refused (dos_files.h).
 //
 // File layout (numbers little-endian):
 //
@@ -125,6 +130,15 @@ void CloseDbf(DbfTable& t);
 bool AutoFlush();
 void SetAutoFlush(bool on);
 
+// ReadOnlyOpens: OpenDbf and the memo files open for reading only, for programs that
+// only read (off at start). A write to such a table fails with the system's error.
+bool ReadOnlyOpens();
+void SetReadOnlyOpens(bool on);
+// The mode tables and memo files are opened in under that setting.
+inline dos::OpenMode OpenModeInForce() {
+  return ReadOnlyOpens() ? dos::OpenMode::kReadOnly : dos::OpenMode::kReadWrite;
+}
+
 // The read-progress hook: called before every record read while installed (the
 // progress box installs it while open); the table's current record already names the
 // record being read. nullptr removes it.
@@ -137,7 +151,7 @@ inline int LastUpdateFullYear(const DbfTable& t) {
   return 1900 + t.last_update_year;
 }
 
-// Resets the settings of this unit (AutoFlush off, no hook).
+// Resets the settings of this unit (AutoFlush off, read-write opens, no hook).
 void ResetDbfSettings();
 
 }  // namespace qv
