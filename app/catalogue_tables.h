@@ -6,8 +6,11 @@
 // fatal (a failure there ends the program on the error screen). OpenCatalogueTables
 // opens CATEGORY, PRGLIB and PUBLISH in work areas 1, 2 and 3 with their indexes and
 // the relation titles -> categories; a table that cannot be opened stops the program
-// with its message (exit code 0) after the tables opened before it. On return work
-// area 3 is current.
+// with its message (exit code 0) after the tables opened before it. A table, memo or
+// index file that another program holds open stops the program the same way with
+// "NAME is in use by another program." (and the holding process where the system tells
+// it) and exit code 214; such an index is never rebuilt. On return work area 3 is
+// current.
 #pragma once
 
 #include <cstdint>
