@@ -34,6 +34,17 @@ class StartUpTest : public CatalogueTest {
     CatalogueTest::SetUp();
     WriteStandardCatalogue();
   }
+  // Starts with a key ready for a message box that stops the program; the exit code it
+  // ends with (-1 when start-up returned).
+  int StartUntilStopped() {
+    Key(' ');
+    try {
+      Start();
+    } catch (const ProgramEnded& e) {
+      return e.code;
+    }
+    return -1;
+  }
 };
 
 const char* const kIndexFiles[] = {"CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND",
@@ -130,13 +141,7 @@ TEST_F(StartUpTest, MissingOrUnopenableTableStopsWithItsMessage) {
     Then([&] {
       shown = ScreenHas(message) && ScreenHas("Please restore the file before running the program");
     });
-    Key(' ');
-    int code = -1;
-    try {
-      Start();
-    } catch (const ProgramEnded& e) {
-      code = e.code;
-    }
+    int code = StartUntilStopped();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(shown);
     if (c.built_before) {
@@ -209,7 +214,7 @@ TEST_F(StartUpTest, FileInUseStopsWithItsNameAndTouchesNoIndex) {
     bool holder_known;
     bool diskid_built;  // the missing DISKID.IND comes before the held file
   } cases[] = {
-      {"PRGLIB.DBF", false, false}, {"PRGLIB.DBT", true, false}, {"CATEGORY.DBF", false, false},
+      {"PRGLIB.DBF", false, false}, {"PRGLIB.DBT", true, false},  {"CATEGORY.DBF", false, false},
       {"VENDOR.IND", true, false},  {"PUBLISH.IND", false, true},
   };
   for (const Case& c : cases) {
@@ -234,13 +239,7 @@ TEST_F(StartUpTest, FileInUseStopsWithItsNameAndTouchesNoIndex) {
       pid_shown = ScreenHas("Process 4321 has it open.");
       not_found = ScreenHas("not found");
     });
-    Key(' ');
-    int code = -1;
-    try {
-      Start();
-    } catch (const ProgramEnded& e) {
-      code = e.code;
-    }
+    int code = StartUntilStopped();
     dos::Close(held);
     EXPECT_EQ(code, 214);
     EXPECT_TRUE(shown);

@@ -68,8 +68,7 @@ TEST_F(InUseTest, UseOfAHeldTableOrMemoFileIsRefused) {
     USE("T");
     EXPECT_EQ(ErrorCode(), 214);
     const std::string& text = ErrorText();
-    EXPECT_NE(text.find(std::string(c.held) + " is in use by another program."),
-              std::string::npos)
+    EXPECT_NE(text.find(std::string(c.held) + " is in use by another program."), std::string::npos)
         << text;
     EXPECT_NE(text.find(c.op), std::string::npos) << text;
     EXPECT_EQ(BaseFileName(LastFileInUse().file), c.held);
