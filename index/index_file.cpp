@@ -195,7 +195,7 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
   f->key_maker = key_maker;
   f->soundex = soundex;
   f->descending = descending;
-  int e = dos::Open(name, dos::OpenMode::kReadWrite, f->handle);
+  int e = dos::Open(name, TableOpenMode(), f->handle);
   if (IsInUseError(e)) Fail(214, NoteFileInUse(name, "Set_Index_To"));
   if (e != 0) Fail(e, "Unable to open index: " + name);
 

@@ -98,15 +98,15 @@ void SetReadProgressHook(ReadProgressHook hook) {
 ReadProgressHook GetReadProgressHook() {
   return State().progress;
 }
-bool ReadOnlyOpens() {
-  return State().read_only;
+void SetTableOpenMode(dos::OpenMode mode) {
+  State().open_mode = mode;
 }
-void SetReadOnlyOpens(bool on) {
-  State().read_only = on;
+dos::OpenMode TableOpenMode() {
+  return State().open_mode;
 }
 void ResetDbfSettings() {
   State().auto_flush = false;
-  State().read_only = false;
+  State().open_mode = dos::OpenMode::kReadWrite;
   State().progress = nullptr;
 }
 
@@ -119,7 +119,7 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   const std::string& fn = t.file_name;
   const std::string not_table = TrimRight(fn) + " is not a dBASE database.";
 
-  int err = dos::Open(fn, OpenModeInForce(), t.file);
+  int err = dos::Open(fn, TableOpenMode(), t.file);
   if (err != 0) {
     t.file = dos::kNoHandle;
     if (IsInUseError(err)) return RaiseInUse(fn, "OpenDbf");

@@ -14,8 +14,8 @@
 // outside RawRecord.
 //
 // A table open for reading and writing holds its file's exclusive lock from OpenDbf to
-// CloseDbf, so one program at a time writes it; with ReadOnlyOpens on, tables (and their
-// memo files) are opened for reading only and are never refused (dos_files.h).
+// CloseDbf, so one program at a time writes it; with the open mode read-only, tables,
+// memo and index files are opened for reading only and are never refused (dos_files.h).
 //
 // File layout (numbers little-endian):
 //
@@ -130,14 +130,12 @@ void CloseDbf(DbfTable& t);
 bool AutoFlush();
 void SetAutoFlush(bool on);
 
-// ReadOnlyOpens: OpenDbf and the memo files open for reading only, for programs that
-// only read (off at start). A write to such a table fails with the system's error.
-bool ReadOnlyOpens();
-void SetReadOnlyOpens(bool on);
-// The mode tables and memo files are opened in under that setting.
-inline dos::OpenMode OpenModeInForce() {
-  return ReadOnlyOpens() ? dos::OpenMode::kReadOnly : dos::OpenMode::kReadWrite;
-}
+// The open mode of the kit's files (tables, memo files, index files): read and write
+// at start. Read-only is for programs that only read: such opens are never refused
+// because another program writes the files, and any write to a file opened so fails
+// with the system's error.
+void SetTableOpenMode(dos::OpenMode mode);
+dos::OpenMode TableOpenMode();
 
 // The read-progress hook: called before every record read while installed (the
 // progress box installs it while open); the table's current record already names the
@@ -151,7 +149,7 @@ inline int LastUpdateFullYear(const DbfTable& t) {
   return 1900 + t.last_update_year;
 }
 
-// Resets the settings of this unit (AutoFlush off, read-write opens, no hook).
+// Resets the settings of this unit (AutoFlush off, read and write, no hook).
 void ResetDbfSettings();
 
 }  // namespace qv

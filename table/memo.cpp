@@ -60,7 +60,7 @@ std::string DirectoryOf(const std::string& name) {
 
 bool OpenMemoNamed(AreaMemo& m, const std::string& file) {
   dos::Handle h = dos::kNoHandle;
-  int rc = dos::Open(file, OpenModeInForce(), h);
+  int rc = dos::Open(file, TableOpenMode(), h);
   if (rc != 0) {
     if (IsInUseError(rc)) {
       RaiseInUse(file, "USE or PACK");

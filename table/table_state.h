@@ -21,8 +21,8 @@ struct TableState {
   MemoHooks memo_hooks;
   bool memo_installed = false;
   bool auto_flush = false;
-  bool read_only = false;  // tables and memo files opened for reading only
-  FileInUse file_in_use;   // the last file found held by another program
+  dos::OpenMode open_mode = dos::OpenMode::kReadWrite;
+  FileInUse file_in_use;  // the last file found held by another program
   ReadProgressHook progress = nullptr;
   bool exit_proc_added = false;
 };

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "index/index_file.h"
 #include "index/index_sets.h"
 #include "index/key_sort.h"
 #include "platform/dos_files.h"
@@ -249,6 +250,12 @@ TEST_F(IndexBuildTest, HeldIndexFileIsRefusedAndKept) {
     EXPECT_EQ(ErrorMessage(ErrorCode()), "File already in use");
     EXPECT_EQ(ReadFileBytes("T.IND"), bytes);
   }
+  // A program that only reads opens it all the same.
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
+  Set_Index_To(FieldKey(1), "T", 1);
+  EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+  CloseIndexes(SelectedArea());
+  SetTableOpenMode(dos::OpenMode::kReadWrite);
   dos::Close(other);
   Set_Index_To(FieldKey(1), "T", 1);
   EXPECT_EQ(ErrorCode(), 0);

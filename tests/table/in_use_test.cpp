@@ -85,7 +85,7 @@ TEST_F(InUseTest, UseOfAHeldTableOrMemoFileIsRefused) {
 // writes fail, and the table's bytes stay as they were.
 TEST_F(InUseTest, ReadOnlyOpensReadAHeldTable) {
   dos::Handle table = Hold("T.DBF"), memo = Hold("T.DBT");
-  SetReadOnlyOpens(true);
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
   USE("T");
   ASSERT_EQ(ErrorCode(), 0) << ErrorText();
   EXPECT_TRUE(MemoOpen());
@@ -93,7 +93,7 @@ TEST_F(InUseTest, ReadOnlyOpensReadAHeldTable) {
   DeleteRec();
   EXPECT_NE(ErrorCode(), 0);
   CloseDatabases();
-  SetReadOnlyOpens(false);
+  SetTableOpenMode(dos::OpenMode::kReadWrite);
   dos::Close(table);
   dos::Close(memo);
   EXPECT_EQ(test::ReadFileBytes("T.DBF"), table_);

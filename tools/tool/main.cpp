@@ -569,7 +569,8 @@ int main(int argc, char** argv) {
   qv::FatalErrorsOff();
   const std::string& cmd = args[0];
   // Commands that only read are never refused because of a writer.
-  qv::SetReadOnlyOpens(cmd == "info" || cmd == "dump" || cmd == "check" || cmd == "view");
+  if (cmd == "info" || cmd == "dump" || cmd == "check" || cmd == "view")
+    qv::SetTableOpenMode(qv::dos::OpenMode::kReadOnly);
   auto usage = [](const char* what) {
     std::fprintf(stderr, "usage: quilvara-tool %s  (see quilvara-tool --help)\n", what);
     return kUsage;
