@@ -3,16 +3,20 @@
 
 Each program runs in its own tmux session at 80x25 (the helpers of catalogue_e2e.py).
 
-  two-programs  The first program runs and changes a category and packs the comments
-                file; a second one started in the same folder shows which file is in
-                use and ends with status 214, the tool's import is refused with status 1
-                and its dump still reads. Afterwards every file of the folder is byte
-                for byte what the same keys give in a folder with one program only.
+  two-programs  The first program runs; a second one started in the same folder shows
+                which file is in use and ends with status 214, the tool's import is
+                refused with status 1 and writes nothing, its dump still reads. The first
+                changes a category, rebuilds the indexes and packs the comments file;
+                every catalogue file, those put in place included, is then locked (a
+                lock of the test's own is refused) until the program ends. Afterwards
+                every file of the folder is byte for byte what the same keys give in a
+                folder with one program only.
   killed-holder The program holding the catalogue is killed with SIGKILL; the next
                 start finds the files free and shows the main menu.
 
 usage: locks_e2e.py SCENARIO QUILVARA QUILVARA_TOOL SOURCE_DIR
 """
+import fcntl
 import os
 import shutil
 import signal
@@ -83,9 +87,27 @@ def folder_bytes(directory):
     return out
 
 
+CATALOGUE_FILES = ["CATEGORY.DBF", "PRGLIB.DBF", "PRGLIB.DBT", "PUBLISH.DBF",
+                   "PUBLISH.DBT"] + e2e.INDEXES
+
+
+def held(path):
+    """True when some program holds the file's use lock: a lock of our own on that
+    byte (a classic record lock, which open-file-description locks conflict with) is
+    refused."""
+    with open(path, "r+b") as f:
+        try:
+            fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 1 << 40)
+        except OSError:
+            return True
+        fcntl.lockf(f, fcntl.LOCK_UN, 1, 1 << 40)
+        return False
+
+
 def change_catalogue():
     """On the main menu of the program in e2e.SESSION: edits the first category's
-    description, packs the comments file, and quits."""
+    description, rebuilds the titles' indexes and packs the comments file (both put
+    new files in place), and ends on the main menu."""
     e2e.send("C")
     e2e.wait_for("File: CATEGORY")
     e2e.send("E", "Down", "C-y", "Bookkeeping", "Enter")
@@ -94,6 +116,10 @@ def change_catalogue():
     e2e.wait_for("MAIN MENU")
     e2e.send("D")
     e2e.wait_for("DATA FILES")
+    e2e.send("I")
+    e2e.wait_for("Are You Sure?")
+    e2e.send("Y")
+    e2e.wait_for("Rebuild corrupted indexes")
     e2e.send("K")
     e2e.wait_for("Pack comments?")
     e2e.send("Y")
@@ -140,8 +166,12 @@ def two_programs(d):
               "dump reads a table in use: %r" % (r.stderr or r.stdout[:80]))
 
         change_catalogue()
+        for name in CATALOGUE_FILES:  # the files put in place are held too
+            check(held(os.path.join(d, name)), "%s is locked while the program runs" % name)
         e2e.send("Q")
         check(e2e.exit_status(first) == 0, "the first program ends normally")
+        for name in CATALOGUE_FILES:
+            check(not held(os.path.join(d, name)), "%s is free after the end" % name)
         e2e.tmux("kill-session", "-t", e2e.SESSION)
         e2e.tmux("kill-session", "-t", SECOND)
 
