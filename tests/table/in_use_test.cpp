@@ -99,6 +99,30 @@ TEST_F(InUseTest, ReadOnlyOpensReadAHeldTable) {
   EXPECT_EQ(test::ReadFileBytes("T.DBF"), table_);
 }
 
+// A replacement's intent file beside a held table: the writer's USE is refused as for
+// any held table and completes nothing; a reader opens the files as they are.
+TEST_F(InUseTest, IntentFileOfAHeldTableIsLeftToItsHolder) {
+  const std::string intent = "QUILVARA REPLACE\n$$F DBF\nEND\n";
+  test::WriteFileBytes("T.$$R", intent);
+  test::WriteFileBytes("T.$$F", "the holder's new table");
+  dos::Handle other = Hold("T.DBF");
+  USE("T");
+  EXPECT_EQ(ErrorCode(), 214);
+  EXPECT_NE(ErrorText().find("T.DBF is in use by another program."), std::string::npos)
+      << ErrorText();
+  EXPECT_EQ(test::ReadFileBytes("T.DBF"), table_);
+  EXPECT_EQ(test::ReadFileBytes("T.$$R"), intent);
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
+  USE("T");
+  EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+  EXPECT_EQ(RecCount(), 2);
+  CloseDatabases();
+  SetTableOpenMode(dos::OpenMode::kReadWrite);
+  dos::Close(other);
+  EXPECT_EQ(test::ReadFileBytes("T.DBF"), table_);
+  EXPECT_EQ(test::ReadFileBytes("T.$$R"), intent);
+}
+
 // Pack and PackMemoFile put new files in place of the old ones: the area keeps the
 // new files locked, so a second writer is still refused afterwards.
 TEST_F(InUseTest, FilesReplacedByPackStayLocked) {
