@@ -4,8 +4,8 @@
 Each program runs in its own tmux session at 80x25 (the helpers of catalogue_e2e.py).
 
   two-programs  The first program runs; a second one started in the same folder shows
-                which file is in use and ends with status 214, the tool's import is
-                refused with status 1 and writes nothing, its dump still reads. The first
+                which file is in use and ends with status 214, the tool's import and
+                pack are refused with status 1 and write nothing, its dump still reads. The first
                 changes a category, rebuilds the indexes and packs the comments file;
                 every catalogue file, those put in place included, is then locked (a
                 lock of the test's own is refused) until the program ends. Afterwards
@@ -160,7 +160,11 @@ def two_programs(d):
         check(r.returncode == 1, "import into a table in use exits 1, got %d" % r.returncode)
         check("CATEGORY.DBF is in use by another program." in r.stderr,
               "import says the table is in use: %r" % r.stderr)
-        check(folder_bytes(d) == before, "the refused import wrote nothing")
+        r = tool("pack", os.path.join(d, "PRGLIB.DBF"))
+        check(r.returncode == 1, "pack of a table in use exits 1, got %d" % r.returncode)
+        check("PRGLIB.DBF is in use by another program." in r.stderr,
+              "pack says the table is in use: %r" % r.stderr)
+        check(folder_bytes(d) == before, "the refused import and pack wrote nothing")
         r = tool("dump", os.path.join(d, "CATEGORY.DBF"))
         check(r.returncode == 0 and "Accounting" in r.stdout,
               "dump reads a table in use: %r" % (r.stderr or r.stdout[:80]))
