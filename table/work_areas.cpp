@@ -147,8 +147,10 @@ void USE(const std::string& options, void* buffer, uint16_t size) {
 
   // A replacement of the table's files that a kill or a failure left half done is
   // finished first, so the table and its memo file open as a pair. A program that only
-  // reads changes nothing and reads the files as they are.
-  const int rc = TableOpenMode() == dos::OpenMode::kReadOnly ? 0 : CompleteTableReplace(file_name);
+  // reads is never refused: when the replacement cannot be finished (another program
+  // is making it, or the disk is read-only) it reads the files as they are.
+  int rc = CompleteTableReplace(file_name);
+  if (TableOpenMode() == dos::OpenMode::kReadOnly) rc = 0;
   if (IsInUseError(rc)) return RaiseInUse(file_name, "USE");
   if (rc != 0) {
     RaiseError(rc, "Failure to open " + file_name + " [USE]");

@@ -100,7 +100,8 @@ TEST_F(InUseTest, ReadOnlyOpensReadAHeldTable) {
 }
 
 // A replacement's intent file beside a held table: the writer's USE is refused as for
-// any held table and completes nothing; a reader opens the files as they are.
+// any held table and completes nothing; a reader, which cannot finish the replacement
+// either while the table is held, opens the files as they are.
 TEST_F(InUseTest, IntentFileOfAHeldTableIsLeftToItsHolder) {
   const std::string intent = "QUILVARA REPLACE\n$$F DBF\nEND\n";
   test::WriteFileBytes("T.$$R", intent);
