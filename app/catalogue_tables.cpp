@@ -11,6 +11,7 @@
 #include "screen/message_box.h"
 #include "screen/progress_box.h"
 #include "table/errors.h"
+#include "table/in_use.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
 
@@ -27,13 +28,27 @@ const IndexSpec kIndexes[] = {
     {"PUBLISH", kPublisherArea, 1, "Indexing publisher datafile", PublisherKeyMaker},
 };
 
+// Shows a message box that waits for any key and ends the program.
+[[noreturn]] void StopWith(const std::string& message, int exit_code) {
+  ClearError();
+  MessageBox(message, MessageMode(kMessageScroll));
+  ExitProgram(exit_code);
+}
+
+// When the last failure was a file held by another program: says which file (and
+// which process, where the system tells it) and ends the program with 214, before
+// anything of this catalogue is written or built.
+void StopWhenInUse() {
+  if (ErrorCode() != 214 || LastFileInUse().file.empty()) return;
+  const FileInUse& f = LastFileInUse();
+  StopWith(InUseText(BaseFileName(f.file), f.pid, ";"), 214);
+}
+
 // A table larger than its keys can number stops the program with its message before
 // any of its indexes is opened or built, so no index file is touched.
 void RefuseTooManyRecords(const char* stem) {
   if (RecCount() <= kMostCatalogueRecords) return;
-  MessageBox("Database File " + std::string(stem) + ".DBF" + kTooManyRecords,
-             MessageMode(kMessageScroll));
-  ExitProgram(0);
+  StopWith("Database File " + std::string(stem) + ".DBF" + kTooManyRecords, 0);
 }
 
 // Opens a table in its area with errors not fatal; on failure shows the message and
@@ -46,9 +61,8 @@ void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
     USE(stem, buffer, size);
   }
   if (ErrorCode() != 0) {
-    ClearError();
-    MessageBox(missing_message, MessageMode(kMessageScroll));
-    ExitProgram(0);
+    StopWhenInUse();
+    StopWith(missing_message, 0);
   }
   RefuseTooManyRecords(stem);
 }
@@ -88,6 +102,7 @@ void OpenOrBuild(const KeyMaker& key_maker, const std::string& stem, uint8_t ord
     NonFatalErrors guard;
     Set_Index_To(key_maker, options, order);
     if (ErrorCode() == 0) return;
+    StopWhenInUse();  // held, not missing: never built over
     code = ErrorCode();
     text = ErrorText();
     refused = IndexFileRefused();

@@ -8,7 +8,10 @@
 // the relation titles -> categories; a table that cannot be opened stops the program
 // with its message (exit code 0) after the tables opened before it, and so does a table
 // holding more than kMostCatalogueRecords (key_makers.h), before any of its indexes is
-// opened or built. On return work area 3 is current.
+// opened or built. A table, memo or index file that another program holds open stops the
+// program the same way with "NAME is in use by another program." (and the holding process
+// where the system tells it) and exit code 214; such an index is never rebuilt. On return
+// work area 3 is current.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,9 @@
 #include "index/key_sort.h"
 #include "index/record_scan.h"
 #include "index/recovery.h"
+#include "platform/dos_names.h"
 #include "table/dbf_file.h"
+#include "table/in_use.h"
 #include "table/navigation.h"
 
 namespace qv::idx {
@@ -192,6 +194,25 @@ struct TreeBuild {
 
 // The new index in its work file until the build has finished: removed when the build
 // fails, put in the index's place when it succeeds.
+// Holds an existing file open for writing, and so its lock, for a scope; 214 when
+// another handle holds it. A missing file is nothing to hold.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& name) {
+    if (!dos::FileExists(name)) return;
+    int e = dos::Open(name, dos::OpenMode::kReadWrite, handle_);
+    if (IsInUseError(e)) Fail(214, NoteFileInUse(name, "Index_On/MakeIndex"));
+  }
+  ~HeldFile() {
+    if (handle_ != dos::kNoHandle) dos::Close(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  dos::Handle handle_ = dos::kNoHandle;
+};
+
 class PartialIndex {
  public:
   PartialIndex(dos::Handle h, std::string work, std::string name)
@@ -292,7 +313,13 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
 
   const std::string work = IndexWorkFileName(name);
   dos::Handle h = dos::kNoHandle;
-  if (int e = dos::Create(work, h)) Fail(e, "Error creating index file: " + name);
+  // The index being replaced stays locked until its replacement is in place, so an
+  // index that another program holds is refused here and never renamed over.
+  HeldFile target(name);
+  if (int e = dos::Create(work, h)) {
+    if (IsInUseError(e)) Fail(214, NoteFileInUse(name, "Index_On/MakeIndex"));
+    Fail(e, "Error creating index file: " + name);
+  }
   PartialIndex file(h, work, name);
 
   IndexHeader header;

@@ -12,6 +12,7 @@
 #include "index/recovery.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_names.h"
+#include "table/in_use.h"
 #include "table/navigation.h"
 
 namespace qv::idx {
@@ -197,7 +198,8 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
   f->key_maker = key_maker;
   f->soundex = soundex;
   f->descending = descending;
-  int e = dos::Open(name, dos::OpenMode::kReadWrite, f->handle);
+  int e = dos::Open(name, TableOpenMode(), f->handle);
+  if (IsInUseError(e)) Fail(214, NoteFileInUse(name, "Set_Index_To"));
   if (e != 0) Fail(e, "Unable to open index: " + name);
 
   uint8_t raw[kIndexHeaderSize + 255 + 1] = {};

@@ -52,10 +52,16 @@ KeySort::KeySort(int key_length, std::string index_name)
   for (int i = 0; i < slot_count; ++i) slot_of_page_[i] = i;
 }
 
+std::string SortWorkFileName(int attempt) {
+  return "843~~" + std::to_string(567 + attempt) + ".$$$";
+}
+
 KeySort::~KeySort() {
   if (work_file_ != dos::kNoHandle) {
+    // Deleted while still held, so the name is never removed from under another
+    // program that took it after the close.
+    dos::Delete(work_name_);
     dos::Close(work_file_);
-    dos::Delete(kSortWorkFile);
   }
 }
 
@@ -74,9 +80,14 @@ void KeySort::WritePage(Slot& slot) {
 }
 
 void KeySort::CreateWorkFile() {
-  if (int e = dos::Create(kSortWorkFile, work_file_)) {
+  int rc = dos::kSharingViolation;
+  for (int attempt = 0; attempt < kSortWorkFileNames && rc == dos::kSharingViolation; ++attempt) {
+    work_name_ = SortWorkFileName(attempt);
+    rc = dos::Create(work_name_, work_file_);
+  }
+  if (rc != 0) {
     work_file_ = dos::kNoHandle;
-    Fail(e, std::string("Failure sorting keys.") + kSortTag);
+    Fail(rc, std::string("Failure sorting keys.") + kSortTag);
   }
   work_file_used_ = true;
   // Placeholder pages up to the last slot's page; the real ones stay in memory.

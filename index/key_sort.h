@@ -10,7 +10,11 @@
 //
 // Entries are packed into pages; a handful of page slots live in memory, up to the sort
 // memory cap. When the entries do not fit, the pages beyond the slots go to the work
-// file "843~~567.$$$" in the current directory: page p at byte p * page size. A page
+// file "843~~567.$$$" in the current directory: page p at byte p * page size. The work
+// file is locked like every file open for writing; when another program is sorting
+// with that name in the same directory, the next free name of 843~~568.$$$ to
+// 843~~666.$$$ is taken, so two builds never share a work file (a name left behind by a
+// killed program is free: its lock died with it). A page
 // needed that no slot holds replaces the slot used longest ago whose page is not in use
 // by the other operands, written back first when changed. The sort is an iterative
 // quicksort on a small explicit stack (the larger part pushed, the smaller looped on).
@@ -34,6 +38,9 @@ namespace qv::idx {
 // The one limit of the sort's memory (bytes of page slots), 9 * 65,536.
 constexpr uint32_t kSortMemoryCap = 589824;
 constexpr const char* kSortWorkFile = "843~~567.$$$";
+// The work file's name when the ones before it are held: 0 gives kSortWorkFile.
+std::string SortWorkFileName(int attempt);
+constexpr int kSortWorkFileNames = 100;
 
 // The cap in force: kSortMemoryCap unless a test lowered it.
 uint32_t SortMemoryCap();
@@ -54,6 +61,8 @@ class KeySort {
   const char* Key(int64_t s);
   int64_t Count() const { return count_; }
   bool UsedWorkFile() const { return work_file_ != dos::kNoHandle || work_file_used_; }
+  // The name of the work file in use ("" before one was needed).
+  const std::string& WorkFileName() const { return work_name_; }
   uint32_t PageSize() const { return page_size_; }
   int SlotCount() const { return static_cast<int>(slots_.size()); }
 
@@ -92,6 +101,7 @@ class KeySort {
   uint64_t uses_ = 0;
   dos::Handle work_file_ = dos::kNoHandle;
   bool work_file_used_ = false;
+  std::string work_name_;
 };
 
 }  // namespace qv::idx

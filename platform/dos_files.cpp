@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "platform/dos_names.h"
 
@@ -106,6 +110,67 @@ int WriteAll(uint32_t n, uint32_t& written, Op op) {
   return 0;
 }
 
+// The locks live on two bytes far beyond any file the kit can address (positions are
+// 32-bit), so they never cover data and never meet a lock of some other program on the
+// file's contents.
+//
+// The use lock is an open-file-description lock (F_OFD_SETLK): it belongs to the handle,
+// so it conflicts with a second open in this process as with one in another, and only
+// the close of that handle (or the process's end) releases it. Classic POSIX record
+// locks belong to the process instead: closing any descriptor of the file, even one
+// opened read-only for a moment, would drop them, and they never conflict within a
+// process. Neither kind is ever waited for (SETLK, not SETLKW).
+//
+// Open-file-description locks do not tell who holds them, so a writer also takes a
+// classic lock on the holder byte: nothing depends on it but LockHolder, which reads
+// its owner's process id. It may be lost early (by the close of another descriptor of
+// the file in the holder's process); then the holder is simply not named.
+constexpr off_t kUseLockAt = off_t{1} << 40;
+constexpr off_t kHolderLockAt = kUseLockAt + 1;
+
+struct flock LockRange(short type, off_t at) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return fl;
+}
+
+// Takes the lock a handle of this mode holds: exclusive for writing (false when another
+// handle has the file), shared for reading where no writer has it (always true).
+bool TakeUseLock(int fd, OpenMode mode) {
+  if (mode == OpenMode::kReadOnly) {
+    struct flock fl = LockRange(F_RDLCK, kUseLockAt);
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+    return true;
+  }
+  struct flock fl = LockRange(F_WRLCK, kUseLockAt);
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
+  struct flock holder = LockRange(F_WRLCK, kHolderLockAt);
+  ::fcntl(fd, F_SETLK, &holder);
+  return true;
+}
+
+// The owner of the classic lock on the holder byte as /proc/locks lists it, for
+// systems whose F_GETLK does not fill in the process id. 0 when not found.
+long HolderFromProcLocks(const struct stat& st) {
+  std::ifstream in("/proc/locks");
+  char dev[64];
+  std::snprintf(dev, sizeof dev, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const std::string start = std::to_string(static_cast<long long>(kHolderLockAt));
+  std::string line;
+  while (std::getline(in, line)) {
+    // "1: POSIX  ADVISORY  WRITE 7515 fe:00:10953060 1099511627777 1099511627777"
+    std::istringstream words(line);
+    std::string n, kind, advisory, type, pid, where, from;
+    if (!(words >> n >> kind >> advisory >> type >> pid >> where >> from)) continue;
+    if (kind == "POSIX" && where == dev && from == start) return std::atol(pid.c_str());
+  }
+  return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const std::string& name, OpenMode mode, Handle& h) override {
@@ -120,6 +185,10 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return 5;
     }
+    if (!TakeUseLock(fd, mode)) {
+      ::close(fd);
+      return kSharingViolation;
+    }
     open_.insert(fd);
     h = fd;
     return 0;
@@ -129,8 +198,18 @@ class PosixFileSystem final : public FileSystem {
     h = kNoHandle;
     std::string path = HostPath(name);
     if (path.empty()) return 3;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncated only once locked: a file another handle holds keeps its bytes.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return NameError(errno, path);
+    if (!TakeUseLock(fd, OpenMode::kReadWrite)) {
+      ::close(fd);
+      return kSharingViolation;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      int err = DosErrorFromErrno(errno);
+      ::close(fd);
+      return err;
+    }
     open_.insert(fd);
     h = fd;
     return 0;
@@ -242,6 +321,20 @@ class PosixFileSystem final : public FileSystem {
     int e = ::fsync(dir) != 0 ? DosErrorFromErrno(errno) : 0;
     ::close(dir);
     return e;
+  }
+
+  long LockHolder(const std::string& name) override {
+    std::string path = HostPath(name);
+    if (path.empty()) return 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    long pid = 0;
+    struct stat st;
+    struct flock fl = LockRange(F_WRLCK, kHolderLockAt);
+    if (fstat(fd, &st) == 0 && ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
+      pid = fl.l_pid > 0 ? static_cast<long>(fl.l_pid) : HolderFromProcLocks(st);
+    ::close(fd);
+    return pid == static_cast<long>(::getpid()) ? 0 : pid;
   }
 
  private:

@@ -9,6 +9,15 @@
 //
 // Names are DOS names (see dos_names.h): backslashes separate directories, a drive
 // prefix "C:" is accepted and dropped, and an existing file is found regardless of case.
+//
+// One writer at a time: a file opened for reading and writing (Open kReadWrite, Create)
+// holds an exclusive advisory lock for as long as its handle is open, and a second such
+// open of the file, by this program or another, is refused with kSharingViolation before
+// anything is written (Create does not truncate a file it cannot lock). A read-only open
+// takes a shared lock when no writer holds one and goes ahead without it otherwise, so
+// it is never refused; while it holds the shared lock writers are refused. The locks go
+// with the handle: closing it, or the end of the process however it ends, releases them.
+// LockHolder tells which process holds a file, where the system says.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +30,9 @@ using Handle = int;  // -1 is never a valid handle
 constexpr Handle kNoHandle = -1;
 
 enum class OpenMode { kReadWrite, kReadOnly };
+
+// DOS's "File sharing violation": the file is locked by another open handle.
+constexpr int kSharingViolation = 32;
 
 class FileSystem {
  public:
@@ -44,6 +56,9 @@ class FileSystem {
   // never left missing) and forces the directory to disk: the last step of writing a
   // new file beside an old one.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
+  // The process id of the program holding the lock on the named file, or 0 when none
+  // holds one, the holder is this program, or the system does not tell.
+  virtual long LockHolder(const std::string& name) { return (void)name, 0; }
   // Reads/writes n bytes at pos (short counts as in Read and Write). The current
   // position afterwards is unspecified: Seek before a Read, Write or Truncate. The
   // defaults Seek and then Read or Write, so a file system that fails those fails these
@@ -98,6 +113,9 @@ inline int Rename(const std::string& f, const std::string& t) {
 }
 inline int Replace(const std::string& f, const std::string& t) {
   return Files().Replace(f, t);
+}
+inline long LockHolder(const std::string& n) {
+  return Files().LockHolder(n);
 }
 
 // Reads/writes exactly n bytes at pos through Files(): returns the DOS error, or 0;

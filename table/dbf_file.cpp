@@ -6,6 +6,7 @@
 
 #include "platform/pc.h"
 #include "table/errors.h"
+#include "table/in_use.h"
 #include "table/table_state.h"
 #include "table/work_areas.h"
 
@@ -97,8 +98,15 @@ void SetReadProgressHook(ReadProgressHook hook) {
 ReadProgressHook GetReadProgressHook() {
   return State().progress;
 }
+void SetTableOpenMode(dos::OpenMode mode) {
+  State().open_mode = mode;
+}
+dos::OpenMode TableOpenMode() {
+  return State().open_mode;
+}
 void ResetDbfSettings() {
   State().auto_flush = false;
+  State().open_mode = dos::OpenMode::kReadWrite;
   State().progress = nullptr;
 }
 
@@ -111,9 +119,10 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   const std::string& fn = t.file_name;
   const std::string not_table = TrimRight(fn) + " is not a dBASE database.";
 
-  int err = dos::Open(fn, dos::OpenMode::kReadWrite, t.file);
+  int err = dos::Open(fn, TableOpenMode(), t.file);
   if (err != 0) {
     t.file = dos::kNoHandle;
+    if (IsInUseError(err)) return RaiseInUse(fn, "OpenDbf");
     RaiseError(err, "Failure to open " + fn + " [OpenDbf]");
     return;
   }

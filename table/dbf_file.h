@@ -9,8 +9,13 @@
 // Every failure is raised through RaiseError (errors.h): system error numbers for
 // open, seek, read, write and close failures, 210 for a file that is not a table or
 // whose header is damaged, 211 for an unknown field type, 212 for a record number out
-// of range, 213 for a short file or record, 217 for lack of memory. No read or write
-// ever reaches outside RawRecord.
+// of range, 213 for a short file or record, 217 for lack of memory, 214 for a file that
+// another program holds open for writing (in_use.h). No read or write ever reaches
+// outside RawRecord.
+//
+// A table open for reading and writing holds its file's exclusive lock from OpenDbf to
+// CloseDbf, so one program at a time writes it; with the open mode read-only, tables,
+// memo and index files are opened for reading only and are never refused (dos_files.h).
 //
 // File layout (numbers little-endian):
 //
@@ -125,6 +130,13 @@ void CloseDbf(DbfTable& t);
 bool AutoFlush();
 void SetAutoFlush(bool on);
 
+// The open mode of the kit's files (tables, memo files, index files): read and write
+// at start. Read-only is for programs that only read: such opens are never refused
+// because another program writes the files, and any write to a file opened so fails
+// with the system's error.
+void SetTableOpenMode(dos::OpenMode mode);
+dos::OpenMode TableOpenMode();
+
 // The read-progress hook: called before every record read while installed (the
 // progress box installs it while open); the table's current record already names the
 // record being read. nullptr removes it.
@@ -137,7 +149,7 @@ inline int LastUpdateFullYear(const DbfTable& t) {
   return 1900 + t.last_update_year;
 }
 
-// Resets the settings of this unit (AutoFlush off, no hook).
+// Resets the settings of this unit (AutoFlush off, read and write, no hook).
 void ResetDbfSettings();
 
 }  // namespace qv

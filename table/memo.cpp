@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "table/dbf_file.h"
 #include "table/errors.h"
+#include "table/in_use.h"
 #include "table/memo_file.h"
 #include "table/memo_hooks.h"
 #include "table/navigation.h"
@@ -59,8 +60,12 @@ std::string DirectoryOf(const std::string& name) {
 
 bool OpenMemoNamed(AreaMemo& m, const std::string& file) {
   dos::Handle h = dos::kNoHandle;
-  int rc = dos::Open(file, dos::OpenMode::kReadWrite, h);
+  int rc = dos::Open(file, TableOpenMode(), h);
   if (rc != 0) {
+    if (IsInUseError(rc)) {
+      RaiseInUse(file, "USE or PACK");
+      return false;
+    }
     RaiseError(rc, file + " [USE or PACK]");
     return false;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "table/dbf_file.h"
+#include "table/in_use.h"
 #include "table/index_hooks.h"
 #include "table/memo_hooks.h"
 #include "table/work_areas.h"
@@ -20,6 +21,8 @@ struct TableState {
   MemoHooks memo_hooks;
   bool memo_installed = false;
   bool auto_flush = false;
+  dos::OpenMode open_mode = dos::OpenMode::kReadWrite;
+  FileInUse file_in_use;  // the last file found held by another program
   ReadProgressHook progress = nullptr;
   bool exit_proc_added = false;
 };

@@ -10,6 +10,7 @@
 #include "table/errors.h"
 #include "table/fields.h"
 #include "table/file_replace.h"
+#include "table/in_use.h"
 #include "table/index_hooks.h"
 #include "table/memo_hooks.h"
 #include "table/navigation.h"
@@ -145,8 +146,13 @@ void USE(const std::string& options, void* buffer, uint16_t size) {
   }
 
   // A replacement of the table's files that a kill or a failure left half done is
-  // finished first, so the table and its memo file open as a pair.
-  if (const int rc = CompleteTableReplace(file_name); rc != 0) {
+  // finished first, so the table and its memo file open as a pair. A program that only
+  // reads is never refused: when the replacement cannot be finished (another program
+  // is making it, or the disk is read-only) it reads the files as they are.
+  int rc = CompleteTableReplace(file_name);
+  if (TableOpenMode() == dos::OpenMode::kReadOnly) rc = 0;
+  if (IsInUseError(rc)) return RaiseInUse(file_name, "USE");
+  if (rc != 0) {
     RaiseError(rc, "Failure to open " + file_name + " [USE]");
     return;
   }

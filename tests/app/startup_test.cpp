@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "app/catalogue_records.h"
@@ -187,6 +188,59 @@ TEST_F(StartUpTest, UnreadableTableStopsWithItsOwnErrorAndLeavesEveryIndexAlone)
     EXPECT_TRUE(ScreenHas("PRGLIB.DBF  [GetDbfRecord]"));
     for (const char* f : kIndexFiles) EXPECT_EQ(ReadFileBytes(f), before[f]) << f;
     EXPECT_FALSE(dos::FileExists("PRGLIB.IN~"));
+  }
+}
+
+// Another program holding one of the catalogue's files (here: a handle of this test,
+// which the file locks refuse just the same): start-up names the file, ends with 214,
+// and neither builds nor touches an index.
+TEST_F(StartUpTest, FileInUseStopsWithItsNameAndTouchesNoIndex) {
+  struct Holder : PassThroughFiles {
+    long LockHolder(const std::string&) override { return 4321; }
+  };
+  struct Case {
+    const char* file;
+    bool holder_known;
+    bool diskid_built;  // the missing DISKID.IND comes before the held file
+  } cases[] = {
+      {"PRGLIB.DBF", false, false}, {"PRGLIB.DBT", true, false},  {"CATEGORY.DBF", false, false},
+      {"VENDOR.IND", true, false},  {"PUBLISH.IND", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Restart();
+    WriteStandardCatalogue();
+    Start();  // every index there, to see that none changes
+    Restart();
+    std::vector<std::string> before;
+    for (const char* f : kIndexFiles) before.push_back(ReadFileBytes(f));
+    std::remove("DISKID.IND");  // missing: not built after a file was found in use
+    before[4] = "";
+    Holder holder;
+    std::optional<FileSystemScope> scope;
+    if (c.holder_known) scope.emplace(&holder);
+    dos::Handle held;
+    ASSERT_EQ(dos::Open(c.file, dos::OpenMode::kReadWrite, held), 0);
+    const std::string message = std::string(c.file) + " is in use by another program.";
+    bool shown = false, pid_shown = false, not_found = false;
+    Then([&] {
+      shown = ScreenHas(message);
+      pid_shown = ScreenHas("Process 4321 has it open.");
+      not_found = ScreenHas("not found");
+    });
+    Key(' ');
+    int code = StartUntilItEnds();
+    dos::Close(held);
+    EXPECT_EQ(code, 214);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(pid_shown, c.holder_known);
+    EXPECT_FALSE(not_found);
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (i == 4 && c.diskid_built)
+        EXPECT_NE(ReadFileBytes(kIndexFiles[i]), "");
+      else
+        EXPECT_EQ(ReadFileBytes(kIndexFiles[i]), before[i]) << kIndexFiles[i];
+    }
   }
 }
 

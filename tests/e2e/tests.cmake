@@ -10,6 +10,16 @@ if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)
   endforeach()
 endif()
 
+# One writer at a time: a second program and the tool on a catalogue in use.
+if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)
+  foreach(scenario two-programs killed-holder)
+    add_test(NAME app_e2e_locks_${scenario}
+             COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/locks_e2e.py ${scenario}
+                     $<TARGET_FILE:quilvara> $<TARGET_FILE:quilvara-tool> ${CMAKE_SOURCE_DIR})
+    set_tests_properties(app_e2e_locks_${scenario} PROPERTIES TIMEOUT 180)
+  endforeach()
+endif()
+
 # The command line's --help and --version end at once with status 0.
 if(TARGET quilvara)
   add_test(NAME app_version COMMAND $<TARGET_FILE:quilvara> --version)

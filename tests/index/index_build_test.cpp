@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "index/index_file.h"
 #include "index/index_sets.h"
 #include "index/key_sort.h"
 #include "platform/dos_files.h"
@@ -195,6 +196,70 @@ TEST_F(SortPagingTest, OverflowingSortUsesTheWorkFileAndGivesTheSameTree) {
     EXPECT_FALSE(dos::FileExists(idx::kSortWorkFile));
     EXPECT_EQ(ReadFileBytes("PAGED.IND"), in_memory);
   }
+}
+
+// Another build in the same directory holds the work file (a handle of this test
+// stands for it): the sort takes the next name, leaves the held file alone and deletes
+// only its own.
+TEST_F(SortPagingTest, HeldWorkFileIsNeverShared) {
+  WriteRandomTable(3000, 5);
+  USE("T");
+  Index_On(FieldKey(1), "MEM");
+  ASSERT_EQ(ErrorCode(), 0);
+  const std::string in_memory = ReadFileBytes("MEM.IND");
+  WriteFileBytes(idx::kSortWorkFile, "pages of another build");
+  dos::Handle other;
+  ASSERT_EQ(dos::Open(idx::kSortWorkFile, dos::OpenMode::kReadWrite, other), 0);
+  idx::SetSortMemoryCap(4096);
+  dos::SetFileSystem(&files);
+  Index_On(FieldKey(1), "PAGED");
+  dos::SetFileSystem(nullptr);
+  dos::Close(other);
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  const std::string second = idx::SortWorkFileName(1);
+  EXPECT_EQ(second, "843~~568.$$$");
+  EXPECT_TRUE(files.created.count(second));
+  EXPECT_TRUE(files.deleted.count(second));
+  EXPECT_FALSE(files.deleted.count(idx::kSortWorkFile));
+  EXPECT_EQ(ReadFileBytes(idx::kSortWorkFile), "pages of another build");
+  EXPECT_FALSE(dos::FileExists(second));
+  EXPECT_EQ(ReadFileBytes("PAGED.IND"), in_memory);
+}
+
+// An index file another program holds is neither opened nor built over: 214 with its
+// name, and its bytes stay as they were.
+TEST_F(IndexBuildTest, HeldIndexFileIsRefusedAndKept) {
+  WriteKeys("T.DBF", {"B", "A", "C"}, 1);
+  USE("T");
+  Index_On(FieldKey(1), "T");
+  ASSERT_EQ(ErrorCode(), 0);
+  const std::string bytes = ReadFileBytes("T.IND");
+  dos::Handle other;
+  ASSERT_EQ(dos::Open("T.IND", dos::OpenMode::kReadWrite, other), 0);
+  FatalErrorsOff();
+  for (bool build : {true, false}) {
+    SCOPED_TRACE(build ? "Index_On" : "Set_Index_To");
+    if (build)
+      Index_On(FieldKey(1), "T");
+    else
+      Set_Index_To(FieldKey(1), "T", 1);
+    EXPECT_EQ(ErrorCode(), 214);
+    EXPECT_NE(ErrorText().find("T.IND is in use by another program."), std::string::npos)
+        << ErrorText();
+    EXPECT_NE(ErrorText().find(build ? "[Index_On/MakeIndex]" : "[Set_Index_To]"),
+              std::string::npos);
+    EXPECT_EQ(ErrorMessage(ErrorCode()), "File already in use");
+    EXPECT_EQ(ReadFileBytes("T.IND"), bytes);
+  }
+  // A program that only reads opens it all the same.
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
+  Set_Index_To(FieldKey(1), "T", 1);
+  EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+  CloseIndexes(SelectedArea());
+  SetTableOpenMode(dos::OpenMode::kReadWrite);
+  dos::Close(other);
+  Set_Index_To(FieldKey(1), "T", 1);
+  EXPECT_EQ(ErrorCode(), 0);
 }
 
 TEST_F(SortPagingTest, InMemorySortCreatesNoWorkFile) {

@@ -33,6 +33,7 @@ class PassThroughFiles : public dos::FileSystem {
   int Delete(const std::string& n) override { return P().Delete(n); }
   int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
   int Replace(const std::string& f, const std::string& t) override { return P().Replace(f, t); }
+  long LockHolder(const std::string& n) override { return P().LockHolder(n); }
 
  protected:
   static dos::FileSystem& P() { return dos::PosixFiles(); }

@@ -8,6 +8,12 @@
 //
 // Texts in tables are code page 437; the tool reads and writes UTF-8. Every problem
 // is reported on stderr with the file it concerns, and the exit status is not 0.
+//
+// Commands that write take the same locks as the catalogue: a table, memo file or
+// index held by another program (the catalogue running on it, say) is not touched and
+// the command ends with status 1, naming the file. Commands that only read open the
+// files for reading, which is never refused; they hold a shared lock where no writer
+// has one, so the catalogue does not start writing in the middle of a dump.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "table/dates.h"
 #include "table/errors.h"
 #include "table/fields.h"
+#include "table/in_use.h"
 #include "table/memo.h"
 #include "table/memo_file.h"
 #include "table/navigation.h"
@@ -74,7 +81,17 @@ int Problem(const std::string& what) {
 }
 
 std::string Engine() {
+  const FileInUse& held = LastFileInUse();
+  if (ErrorCode() == 214 && !held.file.empty())
+    return InUseText(BaseFileName(held.file), held.pid, " ") + " Nothing was changed.";
   return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
+}
+
+// The problem of a file that could not be created or written.
+std::string WriteProblem(const std::string& name, int rc) {
+  if (rc == dos::kSharingViolation)
+    return InUseText(name, dos::LockHolder(name), " ") + " Nothing was changed.";
+  return name + ": cannot write: " + ErrorMessage(rc);
 }
 
 std::string TrimRight(const std::string& s) {
@@ -253,12 +270,12 @@ int Create(const std::string& name_in, const std::string& spec) {
   if (rc == 0) rc = dos::WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
   if (rc == 0 && written < bytes.size()) rc = 101;
   if (h != dos::kNoHandle) dos::Close(h);
-  if (rc != 0) return Problem(name + ": cannot write: " + ErrorMessage(rc));
+  if (rc != 0) return Problem(WriteProblem(name, rc));
   if (memo) {
     rc = dos::Create(memo_name, h);
     if (rc == 0) rc = WriteEmptyMemoFile(h);
     if (h != dos::kNoHandle) dos::Close(h);
-    if (rc != 0) return Problem(memo_name + ": cannot write: " + ErrorMessage(rc));
+    if (rc != 0) return Problem(WriteProblem(memo_name, rc));
   }
   return kOk;
 }
@@ -551,6 +568,9 @@ int main(int argc, char** argv) {
   qv::CenturyOn();
   qv::FatalErrorsOff();
   const std::string& cmd = args[0];
+  // Commands that only read are never refused because of a writer.
+  if (cmd == "info" || cmd == "dump" || cmd == "check" || cmd == "view")
+    qv::SetTableOpenMode(qv::dos::OpenMode::kReadOnly);
   auto usage = [](const char* what) {
     std::fprintf(stderr, "usage: quilvara-tool %s  (see quilvara-tool --help)\n", what);
     return kUsage;
