@@ -127,6 +127,7 @@ int WriteAll(uint32_t n, uint32_t& written, Op op) {
 // the file in the holder's process); then the holder is simply not named.
 constexpr off_t kUseLockAt = off_t{1} << 40;
 constexpr off_t kHolderLockAt = kUseLockAt + 1;
+constexpr off_t kReaderLockAt = kUseLockAt + 2;
 
 struct flock LockRange(short type, off_t at) {
   struct flock fl = {};
@@ -138,10 +139,11 @@ struct flock LockRange(short type, off_t at) {
 }
 
 // Takes the lock a handle of this mode holds: exclusive for writing (false when another
-// handle has the file), shared for reading where no writer has it (always true).
+// handle has the file); for reading a shared lock on a byte of its own, which shows that
+// a reader is there but keeps no writer out (always true).
 bool TakeUseLock(int fd, OpenMode mode) {
   if (mode == OpenMode::kReadOnly) {
-    struct flock fl = LockRange(F_RDLCK, kUseLockAt);
+    struct flock fl = LockRange(F_RDLCK, kReaderLockAt);
     ::fcntl(fd, F_OFD_SETLK, &fl);
     return true;
   }

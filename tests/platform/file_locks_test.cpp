@@ -1,5 +1,6 @@
 // The one-writer locks of the file services: a second writer is refused before it
-// writes, readers are never refused, and a lock goes with its handle and its process.
+// writes, readers are never refused and never keep a writer out, and a lock goes with
+// its handle and its process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,7 +35,7 @@ TEST_F(FileLocksTest, SecondOpenerIsRefusedOnlyWhenItWouldWrite) {
       {OpenMode::kReadWrite, true, OpenMode::kReadWrite, kSharingViolation},
       {OpenMode::kReadWrite, false, OpenMode::kReadOnly, 0},
       {OpenMode::kReadOnly, false, OpenMode::kReadOnly, 0},
-      {OpenMode::kReadOnly, false, OpenMode::kReadWrite, kSharingViolation},
+      {OpenMode::kReadOnly, false, OpenMode::kReadWrite, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("first " + std::to_string(int(c.first)) + ", second " +
