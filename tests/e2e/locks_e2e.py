@@ -200,22 +200,22 @@ def two_programs(d):
 def killed_holder(d):
     e2e.make_sample(d)
     first = start_in(e2e.SESSION, d, "first")
-    e2e.wait_for("MAIN MENU")
+    e2e.wait_for("MAIN MENU", timeout=30.0)
     holder = quilvara_pids(d)
     check(len(holder) == 1, "one program runs in the folder: %r" % holder)
     for pid in holder:
         os.kill(pid, signal.SIGKILL)
-    code = e2e.exit_status(first)
+    code = e2e.exit_status(first, timeout=30.0)
     check(code == 128 + signal.SIGKILL, "the holder was killed, status %r" % code)
     e2e.tmux("kill-session", "-t", e2e.SESSION)
 
     r = tool("import", os.path.join(d, "CATEGORY.DBF"), "/dev/null")
     check("in use" not in r.stderr, "the tool finds the table free: %r" % r.stderr)
     again = start_in(e2e.SESSION, d, "again")
-    e2e.wait_for("MAIN MENU")
+    e2e.wait_for("MAIN MENU", timeout=30.0)
     check("in use" not in e2e.screen(), "no file is in use after the kill")
     e2e.send("Q")
-    check(e2e.exit_status(again) == 0, "the next program ends normally")
+    check(e2e.exit_status(again, timeout=30.0) == 0, "the next program ends normally")
     e2e.tool_check(d)
 
 
