@@ -32,6 +32,11 @@
 #include "tools/tool/init_command.cpp"
 #include "tools/tool/pack_command.cpp"
 #include "tools/tool/text_codec.cpp"
+#include "tools/tool/check_command.cpp"
+#include "tools/tool/index_check.cpp"
+#include "tools/tool/memo_check.cpp"
+#include "tools/tool/table_check.cpp"
+#include "tools/tool/tool_files.cpp"
 
 namespace {
 
@@ -131,7 +136,7 @@ void CheckTable(const std::string& spec, const std::vector<qv::FieldDescriptor>&
     imported = qv::tool::Import(kTable, kCsv);
     qv::CloseDatabases();
     qv::ClearError();
-    checked = qv::tool::Check(kTable);
+    checked = qv::tool::RunCheck({kTable}, false);
     qv::CloseDatabases();
     qv::ClearError();
   }

@@ -4,7 +4,7 @@
 //   dump [--json] TABLE         records as CSV (fields only) or one JSON object a line
 //   create TABLE FIELDSPEC      a new empty table (and its memo file)
 //   import TABLE FILE.csv       appends the CSV's records (memo texts included)
-//   check TABLE                 structure, record count, memo links
+//   check [--json] FILE...      damage in a table, its memo file and index files
 //
 // Texts in tables are code page 437; the tool reads and writes UTF-8. Every problem
 // is reported on stderr with the file it concerns, and the exit status is not 0.
@@ -37,10 +37,12 @@
 #include "table/peek_poke.h"
 #include "table/table_init.h"
 #include "table/work_areas.h"
+#include "tools/tool/check_command.h"
 #include "tools/tool/init_command.h"
 #include "tools/tool/pack_command.h"
 #include "tools/tool/table_create.h"
 #include "tools/tool/text_codec.h"
+#include "tools/tool/tool_files.h"
 
 namespace qv::tool {
 namespace {
@@ -58,7 +60,18 @@ const char* kHelp =
     "  create TABLE FIELDSPEC     make a new empty table (and its memo file)\n"
     "  import TABLE FILE.csv      append the records of a CSV file whose header row\n"
     "                             names fields of the table\n"
-    "  check TABLE                check structure, record count and memo links\n"
+    "  check [--json] TABLE [INDEX.IND ...]\n"
+    "  check [--json] INDEX.IND ...\n"
+    "                             look for damage, writing nothing: the table's\n"
+    "                             header and every value (deletion flags, numbers,\n"
+    "                             dates, logicals; characters the code page lacks\n"
+    "                             as warnings), its memo file (header, links, end\n"
+    "                             marks) and each index (size, tree links, key\n"
+    "                             order, record numbers, record count against the\n"
+    "                             table). One line a finding with the record, field\n"
+    "                             and bytes found (--json: one object a line), then\n"
+    "                             a summary line: \"ok\" or the number of problems;\n"
+    "                             status 1 when there are problems\n"
     "  init [DIR]                 make a new, empty catalogue in DIR (default: here)\n"
     "  pack TABLE                 remove deleted records and compact the memo file\n"
     "\n"
@@ -101,17 +114,6 @@ std::string TrimRight(const std::string& s) {
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
   return a == std::string::npos ? "" : TrimRight(s.substr(a));
-}
-
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
-  dos::Handle h;
-  if (dos::Open(name, dos::OpenMode::kReadOnly, h) != 0) return false;
-  uint32_t size = 0, got = 0;
-  dos::Size(h, size);
-  bytes.assign(size, '\0');
-  int rc = dos::ReadAt(h, 0, bytes.data(), size, got);
-  dos::Close(h);
-  return rc == 0 && got == size;
 }
 
 // Opens the table in area 1 with the engine; false after printing the reason.
@@ -456,99 +458,6 @@ int Import(const std::string& name, const std::string& csv_name) {
   return kOk;
 }
 
-uint32_t Le(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
-int Check(const std::string& name_in) {
-  std::string name = DefaultExt(name_in, "DBF");
-  std::string b;
-  if (!ReadWholeFile(name, b)) return Problem(name + ": cannot read");
-  std::vector<std::string> problems;
-  auto fail = [&](const std::string& p) { problems.push_back(p); };
-  if (b.size() < 33) {
-    fail("shorter than a table header (" + std::to_string(b.size()) + " bytes)");
-  } else {
-    uint8_t version = static_cast<uint8_t>(b[0]);
-    bool memo = version == 0x83 || version == 0x8B;
-    if (version != 0x03 && !memo) fail("unknown version byte");
-    uint32_t count = Le(b, 4, 4), hl = Le(b, 8, 2), rl = Le(b, 10, 2);
-    std::vector<FieldDescriptor> fields;
-    size_t at = 32;
-    while (at < b.size() && b[at] != 0x0D && at + 32 <= b.size() && fields.size() <= 128) {
-      FieldDescriptor f;
-      f.name = std::string(b.c_str() + at, strnlen(b.c_str() + at, 11));
-      f.type = b[at + 11];
-      f.length = static_cast<uint8_t>(b[at + 16]);
-      f.decimals = static_cast<uint8_t>(b[at + 17]);
-      if (!std::strchr("CDFLMN", f.type) || f.type == 0)
-        fail("field " + std::to_string(fields.size() + 1) + " (" + f.name +
-             ") has the unknown type " + std::string(1, f.type));
-      fields.push_back(f);
-      at += 32;
-    }
-    if (at >= b.size() || b[at] != 0x0D) fail("the field descriptors do not end with 0x0D");
-    if (fields.empty()) fail("no fields");
-    if (hl < at + 1)
-      fail("header length " + std::to_string(hl) + " is shorter than the descriptors");
-    uint32_t sum = 1;
-    bool has_memo_field = false;
-    for (const FieldDescriptor& f : fields) {
-      sum += f.length;
-      has_memo_field = has_memo_field || f.type == 'M';
-    }
-    if (sum != rl)
-      fail("record length " + std::to_string(rl) + " but the fields add up to " +
-           std::to_string(sum));
-    if (has_memo_field && !memo) fail("memo fields but the version byte says none");
-    uint64_t expect = hl + static_cast<uint64_t>(count) * rl;
-    if (b.size() < expect)
-      fail("the header says " + std::to_string(count) + " records but the file holds only " +
-           std::to_string(rl ? (b.size() > hl ? (b.size() - hl) / rl : 0) : 0));
-    else if (b.size() > expect + 1)
-      fail(std::to_string(b.size() - expect) + " bytes after the last record");
-    if (problems.empty()) {
-      std::string memo_bytes;
-      std::string memo_name = ForceExt(name, "DBT");
-      bool have_memo = memo && ReadWholeFile(memo_name, memo_bytes);
-      if (memo && !have_memo) fail(memo_name + ": cannot read");
-      if (have_memo && memo_bytes.size() < 512) fail(memo_name + ": shorter than its header");
-      for (uint32_t r = 1; r <= count && problems.size() < 50; ++r) {
-        size_t rec = hl + static_cast<size_t>(r - 1) * rl;
-        char flag = b[rec];
-        if (flag != ' ' && flag != '*')
-          fail("record " + std::to_string(r) + ": deletion flag is neither blank nor *");
-        if (!have_memo || memo_bytes.size() < 512) continue;
-        size_t off = 1;
-        for (const FieldDescriptor& f : fields) {
-          if (f.type == 'M') {
-            std::string raw = Trim(b.substr(rec + off, f.length));
-            std::string where = "record " + std::to_string(r) + ", " + f.name + ": ";
-            if (!raw.empty() && raw.find_first_not_of("0123456789") != std::string::npos) {
-              fail(where + "memo link \"" + raw + "\" is not a block number");
-            } else if (!raw.empty()) {
-              uint64_t block = std::strtoull(raw.c_str(), nullptr, 10);
-              if (block != 0 && block * 512 >= memo_bytes.size())
-                fail(where + "memo block " + raw + " lies beyond the end of " + memo_name);
-              else if (block != 0 && memo_bytes.find('\x1A', block * 512) == std::string::npos)
-                fail(where + "memo at block " + raw + " has no end mark");
-            }
-          }
-          off += f.length;
-        }
-      }
-    }
-  }
-  if (!problems.empty()) {
-    for (const std::string& p : problems) Problem(name + ": " + p);
-    return kProblem;
-  }
-  std::printf("%s: ok\n", name.c_str());
-  return kOk;
-}
-
 }  // namespace
 }  // namespace qv::tool
 
@@ -585,7 +494,12 @@ int main(int argc, char** argv) {
     return args.size() == 3 ? Create(args[1], args[2]) : usage("create TABLE FIELDSPEC");
   if (cmd == "import")
     return args.size() == 3 ? Import(args[1], args[2]) : usage("import TABLE FILE.csv");
-  if (cmd == "check") return args.size() == 2 ? Check(args[1]) : usage("check TABLE");
+  if (cmd == "check") {
+    const bool json = args.size() > 1 && args[1] == "--json";
+    std::vector<std::string> files(args.begin() + (json ? 2 : 1), args.end());
+    return files.empty() ? usage("check [--json] TABLE [INDEX.IND ...] | INDEX.IND ...")
+                         : RunCheck(files, json);
+  }
   if (cmd == "init")
     return args.size() <= 2 ? InitCatalogue(args.size() == 2 ? args[1] : "") : usage("init [DIR]");
   if (cmd == "pack") return args.size() == 2 ? PackCommand(args[1]) : usage("pack TABLE");

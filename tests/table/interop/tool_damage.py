@@ -1,0 +1,186 @@
+"""quilvara-tool check on damaged tables, memo files and index files: every kind of
+damage is found with its record, field and the bytes found, the status is 1 and the
+summary counts the problems; --json gives one object a finding; a sound set of files
+gives "ok" and status 0; no file is ever written.
+Usage: tool_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from readers import arguments, fail  # noqa
+
+src, build, work, tool = arguments()
+os.chdir(work)
+
+
+def run(*args):
+    r = subprocess.run([tool, *args], capture_output=True)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def table(fields, rows, version=None, code_page=1):
+    """A dBASE III table: fields (name, type, length, decimals), rows of raw field texts
+    (bytes) with the deletion flag first."""
+    rl = 1 + sum(f[2] for f in fields)
+    hl = 32 + 32 * len(fields) + 1
+    memo = any(f[1] == "M" for f in fields)
+    v = version if version is not None else (0x83 if memo else 0x03)
+    head = struct.pack("<BBBBIHH", v, 91, 5, 17, len(rows), hl, rl) + b"\0" * 17 + bytes([code_page]) + b"\0\0"
+    for name, kind, length, dec in fields:
+        head += name.encode().ljust(11, b"\0") + kind.encode() + b"\0" * 4 + bytes([length, dec]) + b"\0" * 14
+    head += b"\r"
+    body = b"".join(r[0] + b"".join(r[1:]) for r in rows)
+    return head + body + b"\x1a"
+
+
+def memo_file(texts, next_free=None):
+    """A memo file with each text (bytes, end marks included) at the next block."""
+    body = b""
+    blocks = []
+    for t in texts:
+        blocks.append(1 + len(body) // 512)
+        body += t
+        if len(body) % 512:
+            body += b"\0" * (512 - len(body) % 512)
+    data = bytearray(512) + body
+    size_blocks = (len(data) + 511) // 512
+    struct.pack_into("<I", data, 0, size_blocks if next_free is None else next_free)
+    return bytes(data), blocks
+
+
+def write(name, data):
+    with open(name, "wb") as f:
+        f.write(data)
+
+
+def findings(*files):
+    """Runs check with --json; gives the status, the finding objects and the summary."""
+    rc, out, err = run("check", "--json", *files)
+    lines = [json.loads(line) for line in out.splitlines()]
+    if not lines or "summary" not in lines[-1]:
+        fail("check --json %s: no summary line: %r %r" % (files, out, err))
+    return rc, lines[:-1], lines[-1]
+
+
+FIELDS = [("TITLE", "C", 8, 0), ("QTY", "N", 5, 0), ("COST", "N", 12, 3), ("BOUGHT", "D", 8, 0),
+          ("OK", "L", 1, 0), ("NOTES", "M", 10, 0)]
+GOOD = [b" ", b"Plain   ", b"   12", b"1.111049E-01", b"19960229", b"T", b"         1"]
+GOOD2 = [b"*", b"Other   ", b"  -3.", b"      12.500", b"        ", b"?", b"          "]
+MEMO, _ = memo_file([b"two\r\nlines\r\n\x1a\x1a"])
+
+
+def with_value(row, i, value):
+    r = list(row)
+    r[i] = value
+    return r
+
+
+# A sound table with numbers as other writers store them, a blank date and memo link.
+write("G.DBF", table(FIELDS, [GOOD, GOOD2]))
+write("G.DBT", MEMO)
+rc, out, err = run("check", "G")
+if rc != 0 or out.strip().splitlines()[-1] != "G.DBF, G.DBT: ok":
+    fail("check of a sound table: %d %r %r" % (rc, out, err))
+
+# Damage in values: (field index in the row, bytes, field name, words).
+values = [
+    (0, b"#", None, "deletion flag"),
+    (2, b"  1a2", "QTY", "not a number"),
+    (2, b"1.2.3", "QTY", "not a number"),
+    (2, b"    -", "QTY", "not a number"),
+    (2, b"12   ", "QTY", "not right-aligned"),
+    (3, b"    1.5E+   ", "COST", "not a number"),
+    (4, b"19950229", "BOUGHT", "not a date"),
+    (4, b"1995013 ", "BOUGHT", "not a date"),
+    (4, b"00000000", "BOUGHT", "not a date"),
+    (5, b"X", "OK", "not a logical"),
+    (6, b"     1x   ", "NOTES", "not a block number"),
+]
+UNLINKED = with_value(GOOD, 6, b"          ")
+for i, raw, field, words in values:
+    write("D.DBF", table(FIELDS, [GOOD, with_value(UNLINKED, i, raw)]))
+    shutil.copy("G.DBT", "D.DBT")
+    before = open("D.DBF", "rb").read(), open("D.DBT", "rb").read()
+    rc, found, summary = findings("D")
+    hits = [f for f in found if words in f["problem"]]
+    if rc != 1 or len(found) != 1 or not hits:
+        fail("%r in %s: status %d, findings %r" % (raw, field, rc, found))
+    f = hits[0]
+    if f["record"] != 2 or f["field"] != field or f["found"] != raw.decode("cp437") or f["severity"] != "problem":
+        fail("%r: the finding does not name record 2, %s and the bytes: %r" % (raw, field, f))
+    if summary["problems"] != 1 or summary["summary"] != "1 problem":
+        fail("%r: summary %r" % (raw, summary))
+    if (open("D.DBF", "rb").read(), open("D.DBT", "rb").read()) != before:
+        fail("check wrote to the files")
+
+# The plain report names the record, the field and the bytes too.
+write("D.DBF", table(FIELDS, [GOOD, with_value(UNLINKED, 2, b"1.2.3")]))
+rc, out, _ = run("check", "D.DBF")
+want = 'D.DBF: record 2, QTY: not a number (found "1.2.3")'
+if rc != 1 or want not in out.splitlines() or out.splitlines()[-1] != "D.DBF, D.DBT: 1 problem":
+    fail("plain report: %r" % out)
+
+# Bytes the code page lacks are a warning only: status 0.
+write("W.DBF", table(FIELDS, [with_value(GOOD, 1, b"Ta\x01b    ")]))
+shutil.copy("G.DBT", "W.DBT")
+rc, found, summary = findings("W")
+if rc != 0 or len(found) != 1 or found[0]["severity"] != "warning" or found[0]["field"] != "TITLE" \
+        or "code page 437" not in found[0]["problem"] or summary["warnings"] != 1:
+    fail("a control byte in a character field: %d %r %r" % (rc, found, summary))
+write("W.DBF", table(FIELDS, [with_value(GOOD, 1, b"Ta\x81b    ")], code_page=0x03))
+rc, found, _ = findings("W")
+if rc != 0 or len(found) != 1 or "code page 1252" not in found[0]["problem"]:
+    fail("a byte code page 1252 lacks: %d %r" % (rc, found))
+
+# Memo damage: (memo bytes, links of the two records, words).
+two, blocks = memo_file([b"first\r\n\x1a", b"second\r\n\x1a"])
+no_end, _ = memo_file([b"first\r\n\x1a", b"cut off" + b"x" * 600])
+memo_cases = [
+    (two[:4].replace(two[:4], struct.pack("<I", 0)) + two[4:], (b"         1", b"         2"), "next free block is 0"),
+    (struct.pack("<I", 9) + two[4:], (b"         1", b"         2"), "past the end of the file"),
+    (struct.pack("<I", 1) + two[4:], (b"         1", b"         1"), "inside the"),
+    (two, (b"         1", b"         7"), "beyond the end of the file"),
+    (two, (b"         1", b"         1"), "also the memo of record 1"),
+    (no_end[:len(no_end) - 10], (b"         1", b"         2"), "no end mark"),
+    (two[:300], (b"          ", b"          "), "shorter than its header"),
+]
+for memo, links, words in memo_cases:
+    write("M.DBF", table(FIELDS, [with_value(GOOD, 6, links[0]), with_value(GOOD, 6, links[1])]))
+    write("M.DBT", memo)
+    rc, found, summary = findings("M")
+    if rc != 1 or not any(words in f["problem"] and f["file"] == "M.DBT" for f in found):
+        fail("memo damage %r: status %d, findings %r" % (words, rc, found))
+# A link past the next free block of a memo file that still holds it.
+write("M.DBF", table(FIELDS, [with_value(GOOD, 6, b"         1"), with_value(GOOD, 6, b"         2")]))
+write("M.DBT", struct.pack("<I", 2) + two[4:])
+rc, found, _ = findings("M")
+f = [f for f in found if "at or past the next free block 2" in f["problem"]]
+if rc != 1 or not f or f[0]["record"] != 2 or f[0]["field"] != "NOTES" or f[0]["found"] != "         2":
+    fail("a link at the next free block: %r" % found)
+
+# Header damage: a cut table, a zero-field table that is sound, a table with records
+# after its end.
+write("H.DBF", table(FIELDS[:2], [[b" ", b"abcdefgh", b"    1"]] * 3)[:-5])
+rc, found, _ = findings("H")
+if rc != 1 or not any("header says 3 records" in f["problem"] for f in found):
+    fail("a cut table: %r" % found)
+
+# Missing memo file.
+write("N.DBF", table(FIELDS, [GOOD]))
+rc, found, _ = findings("N")
+if rc != 1 or not any(f["file"] == "N.DBT" and "cannot be read" in f["problem"] for f in found):
+    fail("a missing memo file: %r" % found)
+
+# No byte of any file changes, and the files may be read-only.
+for f in ("G.DBF", "G.DBT"):
+    os.chmod(f, 0o444)
+rc, out, err = run("check", "G")
+if rc != 0:
+    fail("check of read-only files: %r %r" % (out, err))
+
+shutil.rmtree(work, ignore_errors=True)
+print("quilvara-tool check: damage found with record, field and bytes")

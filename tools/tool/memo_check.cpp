@@ -1,0 +1,69 @@
+#include "tools/tool/memo_check.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace qv::tool {
+namespace {
+
+constexpr uint64_t kBlock = 512;
+
+}  // namespace
+
+void CheckMemoBytes(const std::string& file, const std::string& b,
+                    const std::vector<MemoLink>& links, Findings& out) {
+  auto fail = [&](const std::string& what, const std::string& found = "",
+                  const MemoLink* link = nullptr) {
+    out.push_back(Finding{file, link ? link->record : 0, link ? link->field : "", found, what,
+                          false});
+  };
+  if (b.size() < kBlock) {
+    fail("shorter than its header (" + std::to_string(b.size()) + " bytes)");
+    return;
+  }
+  const uint64_t size = b.size();
+  const uint64_t blocks = (size + kBlock - 1) / kBlock;
+  const uint64_t next_free = LeBytes(b, 0, 4), wasted = LeBytes(b, 32, 4);
+  // The next free block is the size in blocks rounded up; an empty file (513 bytes) and
+  // a compacted one end with a single end mark past the last block they count.
+  const uint64_t low = size % kBlock == 1 ? blocks - 1 : blocks;
+  const uint64_t high = size % kBlock == 0 ? blocks + 1 : blocks;
+  if (next_free == 0) {
+    fail("the next free block is 0", b.substr(0, 4));
+  } else if (next_free > high) {
+    fail("the next free block " + std::to_string(next_free) + " lies past the end of the file (" +
+             std::to_string(blocks) + " blocks)",
+         b.substr(0, 4));
+  } else if (next_free < low) {
+    fail("the next free block " + std::to_string(next_free) + " lies inside the " +
+             std::to_string(blocks) + " blocks of the file: a new memo would overwrite stored ones",
+         b.substr(0, 4));
+  }
+  if (wasted >= blocks) fail("the header counts " + std::to_string(wasted) +
+                             " wasted blocks in a file of " + std::to_string(blocks));
+
+  std::unordered_map<uint64_t, const MemoLink*> first;
+  for (const MemoLink& link : links) {
+    const std::string n = std::to_string(link.block);
+    if (link.block * kBlock >= size || link.block >= (uint64_t{1} << 40)) {
+      fail("memo block " + n + " lies beyond the end of the file", link.raw, &link);
+      continue;
+    }
+    if (next_free != 0 && link.block >= next_free)
+      fail("memo block " + n + " lies at or past the next free block " + std::to_string(next_free),
+           link.raw, &link);
+    auto [it, added] = first.emplace(link.block, &link);
+    if (!added) {
+      fail("memo block " + n + " is also the memo of record " + std::to_string(it->second->record) +
+               ", " + it->second->field,
+           link.raw, &link);
+      continue;
+    }
+    const char* start = b.data() + link.block * kBlock;
+    if (std::memchr(start, 0x1A, size - link.block * kBlock) == nullptr)
+      fail("the memo at block " + n + " has no end mark before the end of the file", link.raw,
+           &link);
+  }
+}
+
+}  // namespace qv::tool

@@ -1,0 +1,257 @@
+#include "tools/tool/table_check.h"
+
+#include <cstring>
+
+namespace qv::tool {
+namespace {
+
+constexpr size_t kHeaderStart = 32, kDescriptorSize = 32, kMaxFields = 128;
+
+struct Field {
+  std::string name;
+  char type = ' ';
+  uint32_t length = 0, decimals = 0, offset = 0;
+};
+
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A number as other writers store it: an optional sign, digits with at most one
+// point, an optional exponent; at least one digit before the exponent.
+bool IsNumberText(const std::string& t) {
+  size_t i = 0, digits = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  while (i < t.size() && Digit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && Digit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    size_t exp = 0;
+    while (i < t.size() && Digit(t[i])) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == t.size();
+}
+
+// Blank, or a number with blanks before it only. Gives the reason when not.
+const char* NumberProblem(const std::string& raw) {
+  size_t a = raw.find_first_not_of(' ');
+  if (a == std::string::npos) return nullptr;
+  size_t e = raw.find_last_not_of(' ');
+  if (!IsNumberText(raw.substr(a, e + 1 - a))) return "not a number";
+  if (e + 1 != raw.size()) return "a number that is not right-aligned";
+  return nullptr;
+}
+
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+bool IsDateText(const std::string& raw) {
+  if (raw.find_first_not_of(' ') == std::string::npos) return true;
+  if (raw.size() != 8) return false;
+  for (char c : raw)
+    if (!Digit(c)) return false;
+  const int y = std::stoi(raw.substr(0, 4)), m = std::stoi(raw.substr(4, 2)),
+            d = std::stoi(raw.substr(6, 2));
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  return d <= kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
+}
+
+// Header byte 29 names the table's code page; 0 says nothing (code page 437 is taken).
+// Code page 1252 holds no character at 81, 8D, 8F, 90 and 9D; no code page holds text
+// in the control bytes below 20 and at 7F.
+bool CodePageHolds(uint8_t code_page_mark, uint8_t c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  const bool cp1252 = code_page_mark == 0x03 || code_page_mark == 0x57 || code_page_mark == 0x58 ||
+                      code_page_mark == 0x59;
+  if (cp1252 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)) return false;
+  return true;
+}
+
+std::string CodePageName(uint8_t mark) {
+  switch (mark) {
+    case 0x00:
+    case 0x01:
+      return "code page 437";
+    case 0x02:
+      return "code page 850";
+    case 0x03:
+    case 0x57:
+    case 0x58:
+    case 0x59:
+      return "code page 1252";
+    default:
+      return "the table's code page";
+  }
+}
+
+class TableChecker {
+ public:
+  TableChecker(const std::string& file, const std::string& b, Findings& out, TableFacts& facts)
+      : file_(file), b_(b), out_(out), facts_(facts) {}
+
+  void Run() {
+    if (b_.size() < kHeaderStart + 1) {
+      Fail("shorter than a table header (" + std::to_string(b_.size()) + " bytes)");
+      return;
+    }
+    const uint8_t version = static_cast<uint8_t>(b_[0]);
+    facts_.has_memo = version == 0x83 || version == 0x8B;
+    if (version != 0x03 && !facts_.has_memo) Fail("unknown version byte", b_.substr(0, 1));
+    count_ = LeBytes(b_, 4, 4);
+    hl_ = LeBytes(b_, 8, 2);
+    rl_ = LeBytes(b_, 10, 2);
+    facts_.record_count = count_;
+    if (!ReadFields()) return;
+    if (!Layout()) return;
+    facts_.readable = true;
+    Records();
+  }
+
+ private:
+  void Fail(const std::string& what, const std::string& found = "", int64_t record = 0,
+            const std::string& field = "", bool warning = false) {
+    out_.push_back(Finding{file_, record, field, found, what, warning});
+  }
+
+  bool ReadFields() {
+    size_t at = kHeaderStart;
+    while (at < b_.size() && b_[at] != 0x0D) {
+      if (at + kDescriptorSize > b_.size() || fields_.size() == kMaxFields) break;
+      Field f;
+      f.name = std::string(b_.c_str() + at, strnlen(b_.c_str() + at, 11));
+      f.type = b_[at + 11];
+      f.length = static_cast<uint8_t>(b_[at + 16]);
+      f.decimals = static_cast<uint8_t>(b_[at + 17]);
+      const std::string which = "field " + std::to_string(fields_.size() + 1) + " (" + f.name + ")";
+      if (f.type == 0 || !std::strchr("CDFLMN", f.type))
+        Fail(which + " has the unknown type " + std::string(1, f.type), std::string(1, f.type));
+      else if ((f.type == 'D' && f.length != 8) || (f.type == 'L' && f.length != 1) ||
+               (f.type == 'M' && f.length != 10) || f.length == 0)
+        Fail(which + " of type " + std::string(1, f.type) + " has the length " +
+             std::to_string(f.length));
+      else if ((f.type == 'N' || f.type == 'F') && f.decimals > 0 && f.decimals + 2 > f.length)
+        Fail(which + " has " + std::to_string(f.decimals) + " decimals in " +
+             std::to_string(f.length) + " characters");
+      if (f.name.empty()) Fail(which + " has no name");
+      fields_.push_back(f);
+      at += kDescriptorSize;
+    }
+    end_ = at;
+    if (at >= b_.size() || b_[at] != 0x0D) {
+      Fail(fields_.size() == kMaxFields ? "more than 128 fields"
+                                        : "the field descriptors do not end with 0x0D");
+      return false;
+    }
+    return true;
+  }
+
+  bool Layout() {
+    bool ok = true;
+    if (hl_ < end_ + 1) {
+      Fail("header length " + std::to_string(hl_) + " is shorter than the descriptors");
+      ok = false;
+    }
+    uint32_t sum = 1, offset = 1;
+    bool memo_field = false;
+    for (Field& f : fields_) {
+      f.offset = offset;
+      offset += f.length;
+      sum += f.length;
+      memo_field = memo_field || f.type == 'M';
+    }
+    if (sum != rl_) {
+      Fail("record length " + std::to_string(rl_) + " but the fields add up to " +
+           std::to_string(sum));
+      ok = false;
+    }
+    if (memo_field && !facts_.has_memo) Fail("memo fields but the version byte says none");
+    const uint64_t expect = hl_ + static_cast<uint64_t>(count_) * rl_;
+    if (b_.size() < expect) {
+      const uint64_t held = rl_ && b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
+      Fail("the header says " + std::to_string(count_) + " records but the file holds only " +
+           std::to_string(held));
+    } else if (b_.size() > expect + 1) {
+      Fail(std::to_string(b_.size() - expect) + " bytes after the last record");
+    }
+    return ok;
+  }
+
+  void Records() {
+    const uint8_t code_page = static_cast<uint8_t>(b_[29]);
+    const uint64_t held = b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
+    const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(count_, held));
+    for (uint32_t r = 1; r <= records; ++r) {
+      const size_t rec = hl_ + static_cast<size_t>(r - 1) * rl_;
+      const char flag = b_[rec];
+      if (flag != ' ' && flag != '*')
+        Fail("deletion flag is neither blank nor *", std::string(1, flag), r);
+      for (const Field& f : fields_) Value(r, f, b_.substr(rec + f.offset, f.length), code_page);
+    }
+  }
+
+  void Value(uint32_t r, const Field& f, const std::string& raw, uint8_t code_page) {
+    switch (f.type) {
+      case 'N':
+      case 'F':
+        if (const char* p = NumberProblem(raw)) Fail(p, raw, r, f.name);
+        break;
+      case 'D':
+        if (!IsDateText(raw)) Fail("not a date (YYYYMMDD)", raw, r, f.name);
+        break;
+      case 'L':
+        if (raw.size() != 1 || !std::strchr("TtYyFfNn? ", raw[0]))
+          Fail("not a logical value", raw, r, f.name);
+        break;
+      case 'M': {
+        size_t a = raw.find_first_not_of(' ');
+        if (a == std::string::npos) break;
+        const std::string digits = raw.substr(a);
+        if (digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 18) {
+          Fail("memo link is not a block number", raw, r, f.name);
+          break;
+        }
+        const uint64_t block = std::stoull(digits);
+        if (block != 0) facts_.links.push_back(MemoLink{r, f.name, raw, block});
+        break;
+      }
+      case 'C':
+        for (unsigned char c : raw) {
+          if (!CodePageHolds(code_page, c)) {
+            Fail("bytes that " + CodePageName(code_page) + " holds no character for", raw, r,
+                 f.name, true);
+            break;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  const std::string& file_;
+  const std::string& b_;
+  Findings& out_;
+  TableFacts& facts_;
+  uint32_t count_ = 0, hl_ = 0, rl_ = 0;
+  size_t end_ = 0;
+  std::vector<Field> fields_;
+};
+
+}  // namespace
+
+void CheckTableBytes(const std::string& file, const std::string& bytes, Findings& out,
+                     TableFacts& facts) {
+  facts = TableFacts{};
+  TableChecker(file, bytes, out, facts).Run();
+}
+
+}  // namespace qv::tool

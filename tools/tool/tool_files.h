@@ -1,0 +1,13 @@
+// Reading whole files for the table tool: always opened read-only, so that the
+// commands that only look at files (dump, check, view) work on read-only files and
+// disks and can never change a byte.
+#pragma once
+
+#include <string>
+
+namespace qv::tool {
+
+// The whole file into bytes; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& name, std::string& bytes);
+
+}  // namespace qv::tool
