@@ -38,6 +38,7 @@
 #include "table/table_init.h"
 #include "table/work_areas.h"
 #include "tools/tool/check_command.h"
+#include "tools/tool/exact_values.h"
 #include "tools/tool/init_command.h"
 #include "tools/tool/pack_command.h"
 #include "tools/tool/table_create.h"
@@ -81,10 +82,11 @@ const char* kHelp =
     "  Example: \"TITLE:C:40,QTY:N:3,COST:N:8:2,BOUGHT:D,OK:L,COMMENTS:M\"\n"
     "\n"
     "CSV and JSON values: characters as UTF-8 without trailing blanks, dates as\n"
-    "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers as numbers\n"
-    "(an empty number is imported as 0),\n"
-    "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts with their\n"
-    "lines separated by line feeds. TABLE may be given without its .DBF extension.\n"
+    "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers exactly as\n"
+    "stored, all their digits and any exponent (JSON: null for a blank or unreadable\n"
+    "number; an empty number is imported as 0),\n"
+    "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts whole, each\n"
+    "line ended by a line feed. TABLE may be given without its .DBF extension.\n"
     "\n"
     "Exit status: 0 done, 1 a problem (reported on stderr), 2 wrong usage.\n";
 
@@ -129,41 +131,9 @@ bool OpenTable(const std::string& name) {
 
 // ---- values ----
 
-std::string MemoText(int32_t block, bool& ok) {
-  ok = true;
-  if (block == 0) return "";
-  MemoBuffer text;
-  text.max_lines = SIZE_MAX;
-  if (!ReadMemo(block, text)) {
-    ok = false;
-    return "";
-  }
-  std::string out;
-  for (size_t i = 0; i < text.lines.size(); ++i) {
-    if (i) out += '\n';
-    out += text.lines[i];
-  }
-  return out;
-}
-
 int32_t MemoBlock(const std::string& raw) {
   std::string t = Trim(raw);
   return t.empty() ? 0 : std::atoi(t.c_str());
-}
-
-// A number field as a JSON number, or null when blank or unreadable.
-std::string JsonNumber(const std::string& raw, int decimals) {
-  std::string t = Trim(raw);
-  if (t.empty()) return "null";
-  char* end = nullptr;
-  double v = std::strtod(t.c_str(), &end);
-  if (end == t.c_str() || *end != '\0' || !std::isfinite(v)) return "null";
-  char buf[64];
-  if (decimals > 0)
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  else
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
 }
 
 // ---- commands ----
@@ -195,6 +165,12 @@ int Dump(const std::string& name, bool json) {
   WorkArea* a = CurrentArea();
   const DbfTable& t = a->table;
   if (t.has_memo && !MemoOpen()) return Problem(name + ": the memo file is not open");
+  // Memo texts are read from the file's bytes as stored, not through the memo unit's
+  // line buffer, which cuts long lines and drops the last line end.
+  const std::string memo_name = t.has_memo ? MemoFileName() : "";
+  std::string memo_bytes;
+  if (t.has_memo && !ReadWholeFile(memo_name, memo_bytes))
+    return Problem(memo_name + ": cannot read");
   if (!json) {
     std::string head;
     for (size_t i = 0; i < t.fields.size(); ++i) head += (i ? "," : "") + t.fields[i].name;
@@ -215,7 +191,7 @@ int Dump(const std::string& name, bool json) {
       switch (d.type) {
         case 'N':
         case 'F':
-          value = json ? JsonNumber(raw, d.decimals) : Trim(raw);
+          value = json ? JsonNumberText(raw) : Trim(raw);
           break;
         case 'L': {
           char c = raw.empty() ? ' ' : raw[0];
@@ -228,12 +204,14 @@ int Dump(const std::string& name, bool json) {
           if (json) value = JsonString(value);
           break;
         case 'M': {
-          bool ok = true;
-          std::string text = Cp437ToUtf8(MemoText(MemoBlock(raw), ok));
-          if (!ok) {
-            Problem(name + ": record " + std::to_string(r) + ", " + d.name + ": " + Engine());
+          std::string text;
+          const int32_t block = MemoBlock(raw);
+          if (block > 0 && !MemoTextAt(memo_bytes, static_cast<uint64_t>(block), text)) {
+            Problem(name + ": record " + std::to_string(r) + ", " + d.name + ": memo block " +
+                    std::to_string(block) + " lies beyond the end of " + memo_name);
             status = kProblem;
           }
+          text = Cp437ToUtf8(text);
           value = json ? JsonString(text) : CsvField(text);
           break;
         }
@@ -370,10 +348,14 @@ bool StoreValue(uint8_t f, const FieldDescriptor& d, const std::string& utf8, ui
   }
 }
 
-// A memo text of a CSV value cut into its lines (LF or CR LF); false when a line is
-// longer than a memo line can be.
-bool MemoLines(const std::string& memo, std::vector<std::string>& lines) {
+// A memo text of a CSV value cut into its lines (LF or CR LF); a line end at the end of
+// the text ends the last line, as dump gives it. False when a line is longer than a
+// memo line can be.
+bool MemoLines(const std::string& text, std::vector<std::string>& lines) {
   lines.clear();
+  std::string memo = text;
+  if (!memo.empty() && memo.back() == '\n') memo.pop_back();
+  if (!memo.empty() && memo.back() == '\r' && memo.size() < text.size()) memo.pop_back();
   size_t start = 0;
   while (start <= memo.size() && !memo.empty()) {
     size_t nl = memo.find('\n', start);

@@ -25,13 +25,13 @@ before = [r["fields"] for r in ours(tool, table)]
 blank = {k: ("" if isinstance(v, str) else None) for k, v in before[0].items()}
 expect = [dict(r) for r in before]
 one = dict(blank, TITLE="Appended One", CODE="UT", DATE_PURCH="19930304", QTY=2, COST=12.5,
-           COMMENTS="appended memo\nsecond line")
+           COMMENTS="appended memo\nsecond line\n")
 two = dict(blank, TITLE="Appended Two", CODE="GA", QTY=0, COST=0.0)
 expect += [one, two]
 expect[3]["TITLE"] = "Renamed Four"
 expect[3]["COST"] = 1234.56
-expect[0]["COMMENTS"] += "\nedited in record 1\nedited in record 1"
-expect[21]["COMMENTS"] += "\nedited in record 22"
+expect[0]["COMMENTS"] += "edited in record 1\nedited in record 1\n"  # every line ends with LF
+expect[21]["COMMENTS"] += "edited in record 22\n"
 expect[5]["COMMENTS"] = ""
 for n in sorted([3, 10, 11, 66], reverse=True):
     del expect[n - 1]

@@ -35,13 +35,12 @@ def check_ok(tool, path):
 
 
 def memo_text(v):
-    """A memo as lines joined by LF, as our dump gives it."""
+    """A memo as our dump gives it: the whole text, every line end as LF."""
     if v is None:
         return ""
     if isinstance(v, bytes):
         v = v.decode("cp437")
-    v = v.replace("\r\n", "\n").replace("\x8d\n", "\n")
-    return v[:-1] if v.endswith("\n") else v
+    return v.replace("\r\n", "\n").replace("\x8d\n", "\n")
 
 
 def norm(kind, v, dec=0):

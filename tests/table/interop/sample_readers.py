@@ -37,7 +37,10 @@ for name, size in buffers.items():
         if fname != fname.upper() or (d[11] == ord("C") and d[17] != 0):
             fail(name + ": descriptor of " + fname.decode())
 
-    # The CSV sources, as our dump should give them.
+    memo_fields = {raw[32 + 32 * i: 43 + 32 * i].split(b"\0")[0].decode()
+                   for i in range(nfields) if raw[32 + 32 * i + 11] == ord("M")}
+    # The CSV sources, as our dump should give them: a stored memo's last line ends
+    # with a line feed.
     mine = ours(tool, path)
     with open(os.path.join(src, "data", name + ".csv"), newline="", encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
@@ -48,6 +51,8 @@ for name, size in buffers.items():
             got = rec["fields"][k]
             if isinstance(got, (int, float)) and not isinstance(got, bool):
                 ok = abs(float(v) - float(got)) < 1e-6
+            elif k in memo_fields:
+                ok = got == (v + "\n" if v else "")
             else:
                 ok = got == v.rstrip()
             if not ok:

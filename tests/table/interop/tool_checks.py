@@ -69,7 +69,7 @@ rc, out = run("import", "T", "good.csv")
 if rc != 0:
     fail("import: " + out)
 got = [r["fields"] for r in ours(tool, "T")]
-want = [{"TITLE": "Caf\u00e9", "QTY": 7, "COST": 12.5, "BOUGHT": "19910517", "OK": True, "NOTES": "two\nlines"},
+want = [{"TITLE": "Caf\u00e9", "QTY": 7, "COST": 12.5, "BOUGHT": "19910517", "OK": True, "NOTES": "two\nlines\n"},
         {"TITLE": "Plain", "QTY": 0, "COST": 0.0, "BOUGHT": "", "OK": False, "NOTES": ""}]
 if got != want:
     fail("import/dump: %r" % got)
