@@ -131,7 +131,10 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   uint32_t got = 0;
   err = dos::ReadAt(t.file, 0, head.data(), kHeaderReadSize, got);
   if (err != 0) return RefuseOpen(t, err, "Error reading " + fn);
-  if (got < 66) return RefuseOpen(t, 213, "Error reading " + fn);
+  // A header with at least one field and its end mark is 65 bytes long; a table
+  // without fields (its records are their deletion flags) has a 33-byte header.
+  const bool no_fields = got >= 33 && head[0] != 0x02 && head[32] == 0x0D;
+  if (got < 66 && !no_fields) return RefuseOpen(t, 213, "Error reading " + fn);
 
   const uint8_t version = head[0];
   const bool old_layout = version == 0x02;
@@ -168,7 +171,7 @@ void OpenDbf(DbfTable& t, const std::string& name) {
                       not_table + " The header length " + std::to_string(t.header_length) +
                           " reaches past the file.");
   }
-  if (t.record_length < 2) {
+  if (t.record_length < 1) {
     return RefuseOpen(
         t, 210,
         not_table + " The record length " + std::to_string(t.record_length) + " is too small.");

@@ -218,10 +218,10 @@ TEST_F(DbfFileTest, DamagedHeadersAreRefused) {
          return b;
        },
        210, "B.DBF is not a dBASE database. The header length"},
-      {"record length 1",
+      {"record length 0",
        [&] {
          std::string b = good;
-         set16(b, 10, 1);
+         set16(b, 10, 0);
          return b;
        },
        210, "B.DBF is not a dBASE database. The record length"},
