@@ -104,11 +104,20 @@ def make_sample(directory):
                    env=env, stdout=subprocess.DEVNULL)
 
 
+TABLE_INDEXES = {"CATEGORY": ["CATEGORY.IND"],
+                 "PRGLIB": ["PRGLIB.IND", "CATSORT.IND", "VENDOR.IND", "DISKID.IND", "TPUB.IND"],
+                 "PUBLISH": ["PUBLISH.IND"]}
+
+
 def tool_check(directory):
-    for t in ("CATEGORY", "PRGLIB", "PUBLISH"):
-        r = subprocess.run([TOOL, "check", os.path.join(directory, t + ".DBF")],
+    """quilvara-tool check of each table with its memo file and the indexes on it."""
+    for t, indexes in TABLE_INDEXES.items():
+        present = [os.path.join(directory, i) for i in indexes
+                   if os.path.exists(os.path.join(directory, i))]
+        r = subprocess.run([TOOL, "check", os.path.join(directory, t + ".DBF"), *present],
                            text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        check(r.returncode == 0, "quilvara-tool check %s: %s" % (t, r.stdout.strip()))
+        check(r.returncode == 0 and r.stdout.rstrip().endswith(": ok"),
+              "quilvara-tool check %s: %s" % (t, r.stdout.strip()))
 
 
 def records(path):

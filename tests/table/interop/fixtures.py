@@ -31,3 +31,44 @@ def memo_file(texts, next_free=None):
     size_blocks = (len(data) + 511) // 512
     struct.pack_into("<I", data, 0, size_blocks if next_free is None else next_free)
     return bytes(data), blocks
+
+
+def index_file(keys, key_length, record_count=None):
+    """An index file over keys (bytes, one a record, record 1 first): a balanced tree in
+    key order, equal keys in record order and to the right of the first of them, node 1
+    the root, the nodes numbered level by level. Gives the bytes and, for each node
+    number, its (record number, key)."""
+    entries = sorted((k.ljust(key_length, b" ")[:key_length], r + 1) for r, k in enumerate(keys))
+    size = key_length + 21
+    nodes = {}  # node number -> [rec, right, left, parent, key]
+    order = []  # (lo, hi, parent, side) waiting for a number, level by level
+    if entries:
+        order.append((0, len(entries), 0, None))
+    number = 0
+    while order:
+        lo, hi, parent, side = order.pop(0)
+        m = (lo + hi) // 2
+        while m > lo and entries[m - 1][0] == entries[m][0]:
+            m -= 1
+        number += 1
+        key, rec = entries[m]
+        nodes[number] = [rec, 0, 0, parent, key]
+        if side == "left":
+            nodes[parent][2] = number
+        elif side == "right":
+            nodes[parent][1] = number
+        if lo < m:
+            order.append((lo, m, number, "left"))
+        if m + 1 < hi:
+            order.append((m + 1, hi, number, "right"))
+    count = len(keys) if record_count is None else record_count
+    first = entries[0][1] if entries else 0
+    last = entries[-1][1] if entries else 0
+    head = struct.pack("<HiiBHii", 0x5431, first, last, key_length, 0, count, 0).ljust(size, b"\0")
+    body = b""
+    if not nodes:
+        body = struct.pack("<iiiii", 0, 1, 0, 0, 0) + bytes([key_length]) + b"\0" * key_length
+    for n in range(1, number + 1):
+        rec, right, left, parent, key = nodes[n]
+        body += struct.pack("<iiiii", rec, n, right, left, parent) + bytes([key_length]) + key
+    return head + body, {n: (v[0], v[4]) for n, v in nodes.items()}

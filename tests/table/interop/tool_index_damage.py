@@ -1,0 +1,108 @@
+"""quilvara-tool check of index files: a sound index (equal keys included) is ok, alone
+and against its table; each kind of damage to the tree, the header or the file size is
+found and gives status 1; nothing is written.
+Usage: tool_index_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fixtures import index_file, table  # noqa
+from readers import arguments, fail  # noqa
+
+src, build, work, tool = arguments()
+os.chdir(work)
+
+
+def write(name, data):
+    with open(name, "wb") as f:
+        f.write(data)
+
+
+def check(*files):
+    r = subprocess.run([tool, "check", "--json", *files], capture_output=True, text=True)
+    lines = [json.loads(line) for line in r.stdout.splitlines()]
+    return r.returncode, lines[:-1], lines[-1]
+
+
+KL = 6
+SIZE = KL + 21
+names = [b"PEAR", b"APPLE", b"FIG", b"APPLE", b"KIWI", b"DATE", b"APPLE", b"LIME", b"PLUM", b"FIG"]
+good, nodes = index_file(names, KL)
+write("T.DBF", table([("NAME", "C", KL, 0)], [[b" ", n.ljust(KL)] for n in names]))
+write("T.IND", good)
+for files in (["T.IND"], ["T.DBF", "T.IND"]):
+    rc, found, summary = check(*files)
+    if rc != 0 or found or summary["summary"] != "ok":
+        fail("a sound index %s: %r" % (files, found))
+empty, _ = index_file([], KL)
+write("E.IND", empty)
+write("E.DBF", table([("NAME", "C", KL, 0)], []))
+rc, found, _ = check("E.DBF", "E.IND")
+if rc != 0 or found:
+    fail("the index of an empty table: %r" % found)
+
+# Against a table with another record count.
+write("S.DBF", table([("NAME", "C", KL, 0)], [[b" ", n.ljust(KL)] for n in names[:7]]))
+rc, found, _ = check("S.DBF", "T.IND")
+if rc != 1 or not any("says 10 records but S.DBF has 7" in f["problem"] for f in found):
+    fail("record count against the table: %r" % found)
+
+
+def node_of(rec):
+    return next(n for n, (r, _) in nodes.items() if r == rec)
+
+
+def put(data, node, offset, fmt, value):
+    b = bytearray(data)
+    struct.pack_into(fmt, b, node * SIZE + offset, value)
+    return bytes(b)
+
+
+root_right = struct.unpack_from("<i", good, SIZE + 8)[0]
+root_left = struct.unpack_from("<i", good, SIZE + 12)[0]
+leaf = max(nodes)  # numbered last, so a leaf
+damage = [
+    ("cut", good[:-5], "not a whole number"),
+    ("signature", b"\0\0" + good[2:], "not an index file"),
+    ("count", put(good, 0, 13, "<i", 40), "holds 10 nodes but the header counts 40"),
+    ("first", put(good, 0, 2, "<i", 1), "first record 1 is not 2"),
+    ("last", put(good, 0, 6, "<i", 5), "last record 5 is not 9"),
+    ("cycle", put(good, leaf, 12, "<i", 1), "reached a second time"),
+    ("outside", put(good, leaf, 8, "<i", 99), "lies outside the file"),
+    ("parent", put(good, root_left, 16, "<i", root_right), "as its parent"),
+    ("node number", put(good, leaf, 4, "<i", 3), "says it is node 3"),
+    ("record twice", put(good, leaf, 0, "<i", nodes[1][0]), "has a second key"),
+    ("record outside", put(good, leaf, 0, "<i", 11), "is not a record of the table"),
+    ("key length byte", put(good, leaf, 20, "<B", 3), "length byte 3"),
+    ("key order", put(good, root_left, 21, "<6s", b"ZZZZZZ"), "does not sort before"),
+    ("key order right", put(good, root_right, 21, "<6s", b"AAAAAA"), "sorts before the key"),
+]
+for what, data, words in damage:
+    write("D.IND", data)
+    before = open("D.IND", "rb").read()
+    rc, found, summary = check("T.DBF", "D.IND")
+    if rc != 1 or not any(words in f["problem"] for f in found) or summary["problems"] != len(found):
+        fail("%s: status %d, findings %r" % (what, rc, found))
+    if open("D.IND", "rb").read() != before:
+        fail("%s: check wrote to the index" % what)
+
+# Equal keys: a left child whose key equals its parent's breaks the rule that equal keys
+# follow the first of them to the right.
+parent_key = nodes[1][1]
+write("D.IND", put(good, root_left, 21, "<6s", parent_key))
+rc, found, _ = check("D.IND")
+if rc != 1 or not any("equal keys lie to the right" in f["problem"] for f in found):
+    fail("an equal key to the left: %r" % found)
+
+# A node record that no link reaches (freed by a removal) is no damage.
+write("U.IND", good + struct.pack("<iiiii", 3, len(nodes) + 1, 0, 0, 0) + bytes([KL]) + b"APPLE ")
+rc, found, _ = check("T.DBF", "U.IND")
+if rc != 0:
+    fail("an unreachable node record: %r" % found)
+
+shutil.rmtree(work, ignore_errors=True)
+print("quilvara-tool check: index damage found")
