@@ -136,6 +136,7 @@ Command ParseCommand(const std::string& text) {
   o.nomenu = has("NOMENU");
   o.command = has("COMMAND");
   o.plain = has("PLAIN");
+  o.showmemos = has("SHOWMEMOS");
   if (o.plain) {
     o.nomenu = o.nostatus = o.noprompt = o.nomodify = true;
   }

@@ -28,7 +28,10 @@ std::string KeyText() {
   return km ? km().substr(0, kMaxKeyText) : std::string();
 }
 
-void EditMemo(const Column& c) {
+// Edits the memo of the cell, or with show only shows it (the editor's PLAIN mode: the
+// text cannot be changed or written to a file, the memo is never stored and the record
+// never written).
+void EditMemo(const Column& c, bool show = false) {
   const MemoHooks& h = GetMemoHooks();
   if (!h.EditMemo) return;
   auto* slot = static_cast<uint8_t*>(FieldAddress(c.field));
@@ -36,8 +39,8 @@ void EditMemo(const Column& c) {
   int32_t block = 0;
   std::memcpy(&block, slot, sizeof block);
   const int32_t before = block;
-  h.EditMemo(block, "");
-  if (block != before) {
+  h.EditMemo(block, show ? " PLAIN" : "");
+  if (!show && block != before) {
     std::memcpy(slot, &block, sizeof block);
     Replace();
   }
@@ -162,6 +165,7 @@ void EditCell(Running& run, EditStart how) {
   if (run.current < 0 || run.current >= static_cast<int>(run.command.columns.size())) return;
   const Column c = run.command.columns[static_cast<size_t>(run.current)];
   if (o.nomodify) {
+    if (o.showmemos && FieldType(c.field) == 'M') return EditMemo(c, true);
     FlushKeys();
     return;
   }

@@ -37,6 +37,9 @@
 #include "tools/tool/memo_check.cpp"
 #include "tools/tool/table_check.cpp"
 #include "tools/tool/tool_files.cpp"
+#define Upper ViewUpper
+#include "tools/tool/view_command.cpp"
+#undef Upper
 
 namespace {
 

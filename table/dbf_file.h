@@ -132,8 +132,9 @@ void SetAutoFlush(bool on);
 
 // The open mode of the kit's files (tables, memo files, index files): read and write
 // at start. Read-only is for programs that only read: such opens are never refused
-// because another program writes the files, and any write to a file opened so fails
-// with the system's error.
+// because another program writes the files, they work on a read-only disk or with
+// read-only permissions, and any write to a file opened so fails with the system's
+// error.
 void SetTableOpenMode(dos::OpenMode mode);
 dos::OpenMode TableOpenMode();
 

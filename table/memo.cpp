@@ -220,9 +220,15 @@ void EditMemo(int32_t& block, const std::string& options) {
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   text.view_only = upper.find("SHOW") != std::string::npos;
+  // A memo the editor was told not to change (NOEDIT, PLAIN) is never stored, whatever
+  // status the editor ends with: a copy would only grow the file (or, on a file opened
+  // read-only, fail).
+  const bool read_only =
+      upper.find("NOEDIT") != std::string::npos || upper.find("PLAIN") != std::string::npos;
   if (!ReadMemo(block, text)) return;
   if (!S().editor) return;  // no editor: the memo stays as it is
   int status = S().editor(text, options);
+  if (read_only) return;
   if (status == kMemoStore) {
     int32_t stored = WriteMemo(text);
     // A failed save keeps the old link: the old text is still in the file.

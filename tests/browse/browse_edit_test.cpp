@@ -191,5 +191,49 @@ TEST_F(BrowseEditTest, MemoColumnsOpenTheMemoEditor) {
   ClearMemoHooks();
 }
 
+TEST_F(BrowseEditTest, ReadOnlyBrowseShowsMemosOnlyWithShowMemos) {
+  WriteDbf("T.DBF", {{{"NAME", 'C', 8}, {"NOTES", 'M', 10}},
+                     {std::string(" ") + "Ann     " + "         3"}});
+  const std::string before = ReadFileBytes("T.DBF");
+  static std::vector<std::string> calls;
+  MemoHooks hooks;
+  hooks.EditMemo = [](int32_t& block, const std::string& options) {
+    calls.push_back(std::to_string(block) + "/" + options);
+    block = 9;  // an editor that changes the link anyway: the browse must not store it
+  };
+  SetMemoHooks(hooks);
+  struct Case {
+    const char* command;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"NOMODIFY", {}},
+      {"NOMODIFY SHOWMEMOS", {"3/ PLAIN", "3/ PLAIN"}},
+      {"PLAIN SHOWMEMOS", {"3/ PLAIN"}},  // F1 to F10 do nothing with PLAIN
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    calls.clear();
+    USE("T");
+    Ext(kRight);
+    Ext(kF2);
+    Barrier();
+    Ext(kCtrlHome);
+    Barrier();
+    Type("q");  // a typed character never opens a memo
+    Barrier();
+    Esc();
+    BROWSE(c.command);
+    EXPECT_EQ(calls, c.calls);
+    GO(1);
+    int32_t block = 0;
+    std::memcpy(&block, FieldAddress(2), sizeof block);
+    EXPECT_EQ(block, 3);
+    CloseDatabases();
+    EXPECT_EQ(ReadFileBytes("T.DBF"), before);
+  }
+  ClearMemoHooks();
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -29,3 +29,11 @@ if(TARGET quilvara)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/qa.cmake OPTIONAL)
+
+# quilvara-tool view, the read-only browse of any table, on a pseudo-terminal (tmux).
+if(TMUX_PROGRAM AND TARGET quilvara-tool)
+  add_test(NAME tool_view_e2e
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tool_view_e2e.py
+                   $<TARGET_FILE:quilvara-tool> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(tool_view_e2e PROPERTIES TIMEOUT 180)
+endif()

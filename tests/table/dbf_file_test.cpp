@@ -4,6 +4,9 @@
 
 #include "platform/dos_dir.h"
 #include "tests/support/table_test.h"
+#include "table/fields.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
 #include "tests/table/dbf_maker.h"
 
 namespace qv {
@@ -364,6 +367,45 @@ TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
   CloseDbf(t);
   const std::string after = ReadFileBytes("T.DBF");
   EXPECT_EQ(after.substr(4, 4), std::string("\x03\x00\x00\x00", 4));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class OpenModeTest : public test::TableTest {
+ protected:
+  void TearDown() override {
+    CloseDatabases();
+    SetTableOpenMode(dos::OpenMode::kReadWrite);
+    test::TableTest::TearDown();
+  }
+};
+
+// Read-only open mode: tables open and read as before; every write is refused with the
+// system's error and leaves the file as it was; the mode is a kit setting the reset
+// puts back to read and write.
+TEST_F(OpenModeTest, ReadOnlyTablesReadButRefuseEveryWrite) {
+  const std::string bytes = test::WriteDbf("T.DBF", kTwoFields);
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
+  EXPECT_EQ(TableOpenMode(), dos::OpenMode::kReadOnly);
+  uint8_t buffer[64] = {};
+  USE("T", buffer, static_cast<uint16_t>(1 + 6 + 4));
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  GO(3);
+  EXPECT_EQ(FieldText(1), "GAMMA");
+  NonFatalErrors quiet;
+  for (auto write : {+[] { Replace(); }, +[] { Append(); }, +[] { DeleteRec(); }}) {
+    ClearError();
+    write();
+    EXPECT_NE(ErrorCode(), 0);
+  }
+  CloseDatabases();
+  EXPECT_EQ(ReadFileBytes("T.DBF"), bytes);
+  ResetDbfSettings();
+  EXPECT_EQ(TableOpenMode(), dos::OpenMode::kReadWrite);
 }
 
 }  // namespace

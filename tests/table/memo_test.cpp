@@ -241,6 +241,26 @@ TEST_F(MemoTest, EditMemoStoresWhatTheEditorAsksFor) {
   }
 }
 
+TEST_F(MemoTest, EditMemoNeverStoresATextTheEditorMayNotChange) {
+  for (const char* options : {" PLAIN", " NOEDIT", " noediting"}) {
+    SCOPED_TRACE(options);
+    const std::string memo = MemoBytes(2, 0, {"old\r\n\x1A\x1A"});
+    Make({1}, memo);
+    std::string given;
+    SetMemoEditor([&](MemoBuffer& text, const std::string& o) {
+      given = o;
+      text.lines = {"changed"};
+      return static_cast<int>(kMemoStore);
+    });
+    int32_t block = Block();
+    EditMemo(block, options);
+    EXPECT_EQ(given, options);
+    EXPECT_EQ(block, 1);
+    CloseArea();
+    EXPECT_EQ(ReadFileBytes("N.DBT"), memo);
+  }
+}
+
 TEST_F(MemoTest, EditMemoWithoutAnEditorChangesNothing) {
   const std::string memo = MemoBytes(2, 0, {"old\r\n\x1A\x1A"});
   Make({1}, memo);

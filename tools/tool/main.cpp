@@ -4,6 +4,7 @@
 //   dump [--json] TABLE         records as CSV (fields only) or one JSON object a line
 //   create TABLE FIELDSPEC      a new empty table (and its memo file)
 //   import TABLE FILE.csv       appends the CSV's records (memo texts included)
+//   view TABLE [INDEX.IND KEY]  a read-only browse of the table in the terminal
 //   check [--json] FILE...      damage in a table, its memo file and index files
 //
 // Texts in tables are code page 437; the tool reads and writes UTF-8. Every problem
@@ -44,6 +45,7 @@
 #include "tools/tool/table_create.h"
 #include "tools/tool/text_codec.h"
 #include "tools/tool/tool_files.h"
+#include "tools/tool/view_command.h"
 
 namespace qv::tool {
 namespace {
@@ -61,6 +63,15 @@ const char* kHelp =
     "  create TABLE FIELDSPEC     make a new empty table (and its memo file)\n"
     "  import TABLE FILE.csv      append the records of a CSV file whose header row\n"
     "                             names fields of the table\n"
+    "  view TABLE [INDEX.IND KEY]\n"
+    "                             browse the table read-only in the terminal, every\n"
+    "                             field a column; F10 menu: Goto, Search, Continue,\n"
+    "                             and Find with an index and the key it was built on\n"
+    "                             (fields joined by +, each NAME or UPPER(NAME),\n"
+    "                             RECNO() for the record number in 6 characters);\n"
+    "                             F2 or Ctrl-Home on a memo shows it read-only.\n"
+    "                             Nothing is ever written: read-only files can be\n"
+    "                             viewed\n"
     "  check [--json] TABLE [INDEX.IND ...]\n"
     "  check [--json] INDEX.IND ...\n"
     "                             look for damage, writing nothing: the table's\n"
@@ -485,6 +496,11 @@ int main(int argc, char** argv) {
   if (cmd == "init")
     return args.size() <= 2 ? InitCatalogue(args.size() == 2 ? args[1] : "") : usage("init [DIR]");
   if (cmd == "pack") return args.size() == 2 ? PackCommand(args[1]) : usage("pack TABLE");
+  if (cmd == "view") {
+    if (args.size() == 2) return ViewCommand(args[1], "", "");
+    if (args.size() == 4) return ViewCommand(args[1], args[2], args[3]);
+    return usage("view TABLE [INDEX.IND KEY]");
+  }
   std::fprintf(stderr, "quilvara-tool: unknown command \"%s\" (see quilvara-tool --help)\n",
                cmd.c_str());
   return kUsage;
