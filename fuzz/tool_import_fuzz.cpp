@@ -33,6 +33,9 @@
 #include "tools/tool/pack_command.cpp"
 #include "tools/tool/text_codec.cpp"
 #include "tools/tool/check_command.cpp"
+#define Digit ExactDigit
+#include "tools/tool/exact_values.cpp"
+#undef Digit
 #include "tools/tool/index_check.cpp"
 #include "tools/tool/memo_check.cpp"
 #include "tools/tool/table_check.cpp"

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "table/memo_file.h"
+
 namespace qv::tool {
 namespace {
 
-constexpr uint64_t kBlock = 512;
+constexpr uint64_t kTextBlock = kMemoBlock;
+
 
 bool Digit(char c) {
   return c >= '0' && c <= '9';
@@ -46,8 +49,8 @@ std::string JsonNumberText(const std::string& raw) {
 
 bool MemoTextAt(const std::string& b, uint64_t block, std::string& text) {
   text.clear();
-  if (block >= b.size() / kBlock + 1 || block * kBlock > b.size()) return false;
-  const size_t start = static_cast<size_t>(block * kBlock);
+  if (block >= b.size() / kTextBlock + 1 || block * kTextBlock > b.size()) return false;
+  const size_t start = static_cast<size_t>(block * kTextBlock);
   const void* mark = std::memchr(b.data() + start, 0x1A, b.size() - start);
   const size_t end = mark ? static_cast<size_t>(static_cast<const char*>(mark) - b.data()) : b.size();
   text.reserve(end - start);

@@ -91,6 +91,8 @@ class IndexChecker {
     return kl_ == 0 ? 0 : std::memcmp(At(a).key, At(b).key, kl_);
   }
   std::string Key(int32_t n) const { return std::string(At(n).key, kl_); }
+  // The record a finding names: the node's record when it is one of the table's.
+  int64_t Record(int32_t rec) const { return rec >= 1 && rec <= count_ ? rec : 0; }
   std::string Name(int32_t n) const { return "node " + std::to_string(n); }
 
   void Empty() {
@@ -107,7 +109,7 @@ class IndexChecker {
     std::vector<uint8_t> rec_seen(static_cast<size_t>(count_) + 1, 0);
     std::vector<Pending> stack;
     int64_t reached = 0;
-    int32_t first_rec = 0, last_rec = 0, previous = 0;
+    int32_t first_rec = 0, last_rec = 0;
     auto enter = [&](int32_t n, int32_t parent, int32_t lo, int32_t hi, const char* side) {
       if (n < 1 || n > nodes_) {
         Fail(Name(parent) + ": its " + side + " child " + std::to_string(n) +
@@ -150,8 +152,6 @@ class IndexChecker {
       }
       if (first_rec == 0) first_rec = d.rec;
       last_rec = d.rec;
-      (void)previous;
-      previous = done.node;
       if (d.right != 0) enter(d.right, done.node, done.node, done.hi, "right");
     }
     if (reached != count_)
@@ -168,23 +168,23 @@ class IndexChecker {
   void Visit(const Pending& p) {
     const Node d = At(p.node);
     if (d.no != p.node)
-      Fail(Name(p.node) + " says it is node " + std::to_string(d.no), "", d.rec);
+      Fail(Name(p.node) + " says it is node " + std::to_string(d.no), "", Record(d.rec));
     if (d.parent != p.parent)
       Fail(Name(p.node) + " names " + std::to_string(d.parent) + " as its parent, but hangs under " +
                (p.parent ? Name(p.parent) : "nothing (it is the root)"),
-           "", d.rec);
+           "", Record(d.rec));
     if (KeyLengthByte(p.node) != kl_)
       Fail(Name(p.node) + ": the key's length byte " + std::to_string(KeyLengthByte(p.node)) +
                " is not the key length " + std::to_string(kl_),
-           "", d.rec);
+           "", Record(d.rec));
     if (p.lo != 0 && Compare(p.node, p.lo) < 0)
       Fail(Name(p.node) + ": its key sorts before the key of " + Name(p.lo) +
                ", which it lies to the right of",
-           Key(p.node), d.rec);
+           Key(p.node), Record(d.rec));
     if (p.hi != 0 && Compare(p.node, p.hi) >= 0)
       Fail(Name(p.node) + ": its key does not sort before the key of " + Name(p.hi) +
                ", which it lies to the left of (equal keys lie to the right)",
-           Key(p.node), d.rec);
+           Key(p.node), Record(d.rec));
   }
 
   const std::string& file_;

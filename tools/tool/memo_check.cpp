@@ -1,12 +1,14 @@
 #include "tools/tool/memo_check.h"
 
 #include <cstring>
+
+#include "table/memo_file.h"
 #include <unordered_map>
 
 namespace qv::tool {
 namespace {
 
-constexpr uint64_t kBlock = 512;
+constexpr uint64_t kLinkBlock = kMemoBlock;
 
 }  // namespace
 
@@ -17,17 +19,17 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
     out.push_back(Finding{file, link ? link->record : 0, link ? link->field : "", found, what,
                           false});
   };
-  if (b.size() < kBlock) {
+  if (b.size() < kLinkBlock) {
     fail("shorter than its header (" + std::to_string(b.size()) + " bytes)");
     return;
   }
   const uint64_t size = b.size();
-  const uint64_t blocks = (size + kBlock - 1) / kBlock;
+  const uint64_t blocks = (size + kLinkBlock - 1) / kLinkBlock;
   const uint64_t next_free = LeBytes(b, 0, 4), wasted = LeBytes(b, 32, 4);
   // The next free block is the size in blocks rounded up; an empty file (513 bytes) and
   // a compacted one end with a single end mark past the last block they count.
-  const uint64_t low = size % kBlock == 1 ? blocks - 1 : blocks;
-  const uint64_t high = size % kBlock == 0 ? blocks + 1 : blocks;
+  const uint64_t low = size % kLinkBlock == 1 ? blocks - 1 : blocks;
+  const uint64_t high = size % kLinkBlock == 0 ? blocks + 1 : blocks;
   if (next_free == 0) {
     fail("the next free block is 0", b.substr(0, 4));
   } else if (next_free > high) {
@@ -45,7 +47,7 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
   std::unordered_map<uint64_t, const MemoLink*> first;
   for (const MemoLink& link : links) {
     const std::string n = std::to_string(link.block);
-    if (link.block * kBlock >= size || link.block >= (uint64_t{1} << 40)) {
+    if (link.block * kLinkBlock >= size || link.block >= (uint64_t{1} << 40)) {
       fail("memo block " + n + " lies beyond the end of the file", link.raw, &link);
       continue;
     }
@@ -59,8 +61,8 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
            link.raw, &link);
       continue;
     }
-    const char* start = b.data() + link.block * kBlock;
-    if (std::memchr(start, 0x1A, size - link.block * kBlock) == nullptr)
+    const char* start = b.data() + link.block * kLinkBlock;
+    if (std::memchr(start, 0x1A, size - link.block * kLinkBlock) == nullptr)
       fail("the memo at block " + n + " has no end mark before the end of the file", link.raw,
            &link);
   }

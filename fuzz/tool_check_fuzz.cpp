@@ -1,0 +1,177 @@
+// Fuzzes the table tool's checkers and exact values with their sources compiled in. The
+// input is a selector byte, two length bytes, then a table's bytes, a memo file's bytes
+// and the rest as index bytes (or, with selector bit 0, as keys of an index built here).
+// - every checker ends on any bytes; a finding names its file and says what it is; its
+//   record lies inside the table (or the index's record count);
+// - the same bytes give the same findings;
+// - a memo link the table check hands on is a block number the table held;
+// - JsonNumberText gives "null" or a JSON number; MemoTextAt gives no more bytes than
+//   the file holds from the block on;
+// - a sound index (a balanced tree of the keys, equal keys to the right of the first of
+//   them) gives no finding; the same index with one byte changed ends cleanly.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_files.h"
+#include "tools/tool/exact_values.cpp"
+#include "tools/tool/index_check.cpp"
+#include "tools/tool/memo_check.cpp"
+#define Digit TableCheckDigit
+#include "tools/tool/table_check.cpp"
+#undef Digit
+
+namespace {
+
+#define Rule(ok) QV_FUZZ_RULE(ok)
+
+using qv::tool::Finding;
+using qv::tool::Findings;
+
+bool Same(const Findings& a, const Findings& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].file != b[i].file || a[i].record != b[i].record || a[i].field != b[i].field ||
+        a[i].found != b[i].found || a[i].what != b[i].what || a[i].warning != b[i].warning)
+      return false;
+  return true;
+}
+
+void WellFormed(const Findings& f, const std::string& file, int64_t max_record) {
+  for (const Finding& x : f) {
+    Rule(x.file == file && !x.what.empty());
+    Rule(x.record >= 0 && x.record <= std::max<int64_t>(max_record, 0));
+  }
+}
+
+bool JsonNumber(const std::string& t) {
+  if (t == "null") return true;
+  size_t i = 0;
+  auto digits = [&] {
+    size_t a = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i - a;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  const size_t start = i;
+  if (digits() == 0) return false;
+  if (t[start] == '0' && i - start > 1) return false;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == t.size();
+}
+
+// A sound index of the keys (record n has key n), key length kl.
+std::string SoundIndex(const std::vector<std::string>& keys, uint8_t kl) {
+  std::vector<std::pair<std::string, int32_t>> e;
+  for (size_t i = 0; i < keys.size(); ++i) e.emplace_back(keys[i], static_cast<int32_t>(i + 1));
+  std::sort(e.begin(), e.end());
+  const size_t size = kl + 21u;
+  struct N {
+    int32_t rec, right = 0, left = 0, parent;
+    std::string key;
+  };
+  std::vector<N> nodes(1);
+  struct Span {
+    size_t lo, hi;
+    int32_t parent;
+    int side;
+  };
+  std::vector<Span> queue;
+  if (!e.empty()) queue.push_back({0, e.size(), 0, 0});
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const Span s = queue[q];
+    size_t m = (s.lo + s.hi) / 2;
+    while (m > s.lo && e[m - 1].first == e[m].first) --m;
+    const auto n = static_cast<int32_t>(nodes.size());
+    nodes.push_back(N{e[m].second, 0, 0, s.parent, e[m].first});
+    if (s.side == 1) nodes[static_cast<size_t>(s.parent)].left = n;
+    if (s.side == 2) nodes[static_cast<size_t>(s.parent)].right = n;
+    if (s.lo < m) queue.push_back({s.lo, m, n, 1});
+    if (m + 1 < s.hi) queue.push_back({m + 1, s.hi, n, 2});
+  }
+  auto le = [](std::string& b, int32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  };
+  std::string b = "\x31\x54";
+  le(b, e.empty() ? 0 : e.front().second);
+  le(b, e.empty() ? 0 : e.back().second);
+  b += static_cast<char>(kl);
+  b += std::string(2, '\0');
+  le(b, static_cast<int32_t>(keys.size()));
+  b.resize(size, '\0');
+  if (e.empty()) {
+    le(b, 0), le(b, 1), le(b, 0), le(b, 0), le(b, 0);
+    b += static_cast<char>(kl) + std::string(kl, '\0');
+  }
+  for (size_t n = 1; n < nodes.size(); ++n) {
+    le(b, nodes[n].rec), le(b, static_cast<int32_t>(n)), le(b, nodes[n].right);
+    le(b, nodes[n].left), le(b, nodes[n].parent);
+    b += static_cast<char>(kl) + nodes[n].key;
+  }
+  return b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 || size > 1 << 16) return 0;
+  const uint8_t selector = data[0];
+  const std::string in(reinterpret_cast<const char*>(data) + 3, size - 3);
+  const size_t table_len = std::min<size_t>(in.size(), data[1] * 4u);
+  const size_t memo_len = std::min<size_t>(in.size() - table_len, data[2] * 8u);
+  const std::string table = in.substr(0, table_len);
+  const std::string memo = in.substr(table_len, memo_len);
+  const std::string rest = in.substr(table_len + memo_len);
+
+  Findings found, again;
+  qv::tool::TableFacts facts, facts2;
+  qv::tool::CheckTableBytes("T.DBF", table, found, facts);
+  qv::tool::CheckTableBytes("T.DBF", table, again, facts2);
+  Rule(Same(found, again));
+  WellFormed(found, "T.DBF", facts.record_count);
+  for (const qv::tool::MemoLink& l : facts.links) Rule(l.block > 0 && l.record >= 1 && l.record <= facts.record_count);
+
+  found.clear();
+  again.clear();
+  qv::tool::CheckMemoBytes("T.DBT", memo, facts.links, found);
+  qv::tool::CheckMemoBytes("T.DBT", memo, facts.links, again);
+  Rule(Same(found, again));
+  WellFormed(found, "T.DBT", facts.record_count);
+
+  Rule(JsonNumber(qv::tool::JsonNumberText(rest.substr(0, 24))));
+  std::string text;
+  const uint64_t block = selector >> 1;
+  if (qv::tool::MemoTextAt(memo, block, text)) Rule(text.size() + block * 512 <= memo.size());
+
+  found.clear();
+  if (!(selector & 1)) {
+    const int64_t records = facts.readable ? facts.record_count : -1;
+    qv::tool::CheckIndexBytes("T.IND", rest, records, "T.DBF", found);
+    WellFormed(found, "T.IND", INT32_MAX);
+    return 0;
+  }
+  // Keys of a sound index: key length from the selector, keys cut from the rest.
+  const uint8_t kl = static_cast<uint8_t>(1 + (selector >> 1) % 12);
+  std::vector<std::string> keys;
+  for (size_t at = 0; at + kl <= rest.size() && keys.size() < 2000; at += kl) keys.push_back(rest.substr(at, kl));
+  std::string index = SoundIndex(keys, kl);
+  qv::tool::CheckIndexBytes("T.IND", index, static_cast<int64_t>(keys.size()), "T.DBF", found);
+  Rule(found.empty());
+  if (!index.empty() && !rest.empty()) {
+    index[static_cast<uint8_t>(rest[0]) * 7u % index.size()] ^= static_cast<char>(selector | 1);
+    found.clear();
+    qv::tool::CheckIndexBytes("T.IND", index, static_cast<int64_t>(keys.size()), "T.DBF", found);
+    WellFormed(found, "T.IND", INT32_MAX);
+  }
+  return 0;
+}
