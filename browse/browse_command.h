@@ -1,6 +1,6 @@
 // The grammar of the browse command text: an optional column list
 // "FIELDS[name "heading" -name ...]" and option keywords (NOMODIFY, NOAPPEND, NOPACK,
-// NODELETE, NOFOLLOW, NOPROMPT, NOSTATUS, NOMENU, COMMAND, PLAIN, FREEZE name, LOCK n,
+// NODELETE, NOFOLLOW, NOPROMPT, NOSTATUS, NOMENU, COMMAND, PLAIN, SHOWMEMOS, FREEZE name, LOCK n,
 // FIRSTFIELD=name), in any case.
 //
 // Field names are looked up in the table of the current work area. Nothing here fails:

@@ -29,8 +29,8 @@ struct Options {
   bool nofollow = false, noprompt = false, nostatus = false, nomenu = false;
   bool command = false, plain = false;
   bool showmemos = false;  // with NOMODIFY, a memo cell opens in the editor for reading
-  uint8_t freeze = 0;  // field number of FREEZE, 0 for none
-  int lock = 0;        // LOCK n as written (not yet checked against the fields)
+  uint8_t freeze = 0;      // field number of FREEZE, 0 for none
+  int lock = 0;            // LOCK n as written (not yet checked against the fields)
   std::string first_field;
 };
 

@@ -100,7 +100,8 @@ std::string SoundIndex(const std::vector<std::string>& keys, uint8_t kl) {
     if (m + 1 < s.hi) queue.push_back({m + 1, s.hi, n, 2});
   }
   auto le = [](std::string& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
   };
   std::string b = "\x31\x54";
   le(b, e.empty() ? 0 : e.front().second);
@@ -139,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::tool::CheckTableBytes("T.DBF", table, again, facts2);
   Rule(Same(found, again));
   WellFormed(found, "T.DBF", facts.record_count);
-  for (const qv::tool::MemoLink& l : facts.links) Rule(l.block > 0 && l.record >= 1 && l.record <= facts.record_count);
+  for (const qv::tool::MemoLink& l : facts.links)
+    Rule(l.block > 0 && l.record >= 1 && l.record <= facts.record_count);
 
   found.clear();
   again.clear();
@@ -163,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keys of a sound index: key length from the selector, keys cut from the rest.
   const uint8_t kl = static_cast<uint8_t>(1 + (selector >> 1) % 12);
   std::vector<std::string> keys;
-  for (size_t at = 0; at + kl <= rest.size() && keys.size() < 2000; at += kl) keys.push_back(rest.substr(at, kl));
+  for (size_t at = 0; at + kl <= rest.size() && keys.size() < 2000; at += kl)
+    keys.push_back(rest.substr(at, kl));
   std::string index = SoundIndex(keys, kl);
   qv::tool::CheckIndexBytes("T.IND", index, static_cast<int64_t>(keys.size()), "T.DBF", found);
   Rule(found.empty());

@@ -57,15 +57,17 @@ TEST_F(BrowseCommandTest, ColumnListsGiveTheirColumnsAndHeadings) {
 }
 
 TEST_F(BrowseCommandTest, KeywordsAreFoundOutsideTheColumnList) {
-  Command a = ParseCommand(R"(fields [NOTE "NOMODIFY PLAIN"] nofollow lock 2)");
+  Command a = ParseCommand(R"(fields [NOTE "NOMODIFY PLAIN SHOWMEMOS"] nofollow lock 2)");
   EXPECT_FALSE(a.options.nomodify);
   EXPECT_FALSE(a.options.plain);
+  EXPECT_FALSE(a.options.showmemos);
   EXPECT_TRUE(a.options.nofollow);
   EXPECT_EQ(a.options.lock, 2);
 
   Command b = ParseCommand("NoModify");
   EXPECT_TRUE(b.options.noappend && b.options.nopack && b.options.nodelete);
-  EXPECT_FALSE(b.options.noprompt);
+  EXPECT_FALSE(b.options.noprompt || b.options.showmemos);
+  EXPECT_TRUE(ParseCommand("nomodify showMemos").options.showmemos);
 
   Command c = ParseCommand("plain freeze note firstfield=code");
   EXPECT_TRUE(c.options.nomenu && c.options.nostatus && c.options.noprompt && c.options.nomodify &&

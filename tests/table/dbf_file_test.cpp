@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_dir.h"
-#include "tests/support/table_test.h"
 #include "table/fields.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "tests/support/table_test.h"
 #include "tests/table/dbf_maker.h"
 
 namespace qv {

@@ -2,8 +2,6 @@
 // read-only (a write through the engine is refused and changes no byte), every field a
 // column, a memo shown in the memo editor without a way to change it, the key texts
 // of a view's index.
-#include "tools/tool/view_command.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +16,7 @@
 #include "tests/support/browse_test.h"
 #include "tests/support/memo_maker.h"
 #include "tests/support/temp_dir.h"
+#include "tools/tool/view_command.h"
 
 namespace qv {
 namespace {
@@ -118,12 +117,9 @@ TEST_F(ViewTest, KeyTextsOfAnIndex) {
     const char* record2;  // the key of record 2, or nullptr when refused
   };
   const Case cases[] = {
-      {"NAME", "apple   "},
-      {"upper(name)+RECNO()", "APPLE        2"},
-      {"QTY + NAME", "  2apple   "},
-      {"NOPE", nullptr},
-      {"UPPER(NAME)+", "APPLE   "},
-      {"", nullptr},
+      {"NAME", "apple   "},          {"upper(name)+RECNO()", "APPLE        2"},
+      {"QTY + NAME", "  2apple   "}, {"NOPE", nullptr},
+      {"UPPER(NAME)+", "APPLE   "},  {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

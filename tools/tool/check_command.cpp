@@ -38,12 +38,13 @@ std::string Shown(const std::string& bytes) {
 
 void Print(const Finding& f, bool json) {
   if (json) {
-    std::printf("{\"file\": %s, \"record\": %s, \"field\": %s, \"found\": %s, \"problem\": %s, "
-                "\"severity\": \"%s\"}\n",
-                JsonString(f.file).c_str(), f.record ? std::to_string(f.record).c_str() : "null",
-                f.field.empty() ? "null" : JsonString(f.field).c_str(),
-                JsonString(Cp437ToUtf8(f.found)).c_str(), JsonString(f.what).c_str(),
-                f.warning ? "warning" : "problem");
+    std::printf(
+        "{\"file\": %s, \"record\": %s, \"field\": %s, \"found\": %s, \"problem\": %s, "
+        "\"severity\": \"%s\"}\n",
+        JsonString(f.file).c_str(), f.record ? std::to_string(f.record).c_str() : "null",
+        f.field.empty() ? "null" : JsonString(f.field).c_str(),
+        JsonString(Cp437ToUtf8(f.found)).c_str(), JsonString(f.what).c_str(),
+        f.warning ? "warning" : "problem");
     return;
   }
   std::string line = f.file + ": ";
@@ -59,8 +60,7 @@ std::string Plural(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-void CheckIndex(const std::string& name, int64_t records, const std::string& table,
-                Findings& out) {
+void CheckIndex(const std::string& name, int64_t records, const std::string& table, Findings& out) {
   std::string bytes;
   if (!ReadWholeFile(name, bytes)) {
     out.push_back(Finding{name, 0, "", "", "cannot be read", false});
@@ -111,7 +111,8 @@ int RunCheck(const std::vector<std::string>& args, bool json) {
   std::string names;
   for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
   std::string summary = problems ? Plural(problems, "problem") : "ok";
-  if (warnings) summary += (problems ? ", " : " (") + Plural(warnings, "warning") + (problems ? "" : ")");
+  if (warnings)
+    summary += (problems ? ", " : " (") + Plural(warnings, "warning") + (problems ? "" : ")");
   if (json)
     std::printf("{\"summary\": %s, \"files\": %s, \"problems\": %zu, \"warnings\": %zu}\n",
                 JsonString(summary).c_str(), JsonString(names).c_str(), problems, warnings);

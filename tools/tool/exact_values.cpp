@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint64_t kTextBlock = kMemoBlock;
 
-
 bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -52,7 +51,8 @@ bool MemoTextAt(const std::string& b, uint64_t block, std::string& text) {
   if (block >= b.size() / kTextBlock + 1 || block * kTextBlock > b.size()) return false;
   const size_t start = static_cast<size_t>(block * kTextBlock);
   const void* mark = std::memchr(b.data() + start, 0x1A, b.size() - start);
-  const size_t end = mark ? static_cast<size_t>(static_cast<const char*>(mark) - b.data()) : b.size();
+  const size_t end =
+      mark ? static_cast<size_t>(static_cast<const char*>(mark) - b.data()) : b.size();
   text.reserve(end - start);
   for (size_t i = start; i < end; ++i) {
     const unsigned char c = static_cast<unsigned char>(b[i]);

@@ -57,8 +57,8 @@ class IndexChecker {
            std::to_string(node_size_) + "-byte nodes");
     nodes_ = static_cast<int64_t>(b_.size() / node_size_) - 1;
     if (nodes_ < std::max<int64_t>(count_, 1)) {
-      Fail("the file holds " + std::to_string(std::max<int64_t>(nodes_, 0)) + " nodes but the header counts " +
-           std::to_string(count_) + " records");
+      Fail("the file holds " + std::to_string(std::max<int64_t>(nodes_, 0)) +
+           " nodes but the header counts " + std::to_string(count_) + " records");
       return;
     }
     if (count_ == 0) {
@@ -170,7 +170,8 @@ class IndexChecker {
     if (d.no != p.node)
       Fail(Name(p.node) + " says it is node " + std::to_string(d.no), "", Record(d.rec));
     if (d.parent != p.parent)
-      Fail(Name(p.node) + " names " + std::to_string(d.parent) + " as its parent, but hangs under " +
+      Fail(Name(p.node) + " names " + std::to_string(d.parent) +
+               " as its parent, but hangs under " +
                (p.parent ? Name(p.parent) : "nothing (it is the root)"),
            "", Record(d.rec));
     if (KeyLengthByte(p.node) != kl_)

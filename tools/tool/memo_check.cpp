@@ -1,9 +1,9 @@
 #include "tools/tool/memo_check.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "table/memo_file.h"
-#include <unordered_map>
 
 namespace qv::tool {
 namespace {
@@ -16,8 +16,8 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
                     const std::vector<MemoLink>& links, Findings& out) {
   auto fail = [&](const std::string& what, const std::string& found = "",
                   const MemoLink* link = nullptr) {
-    out.push_back(Finding{file, link ? link->record : 0, link ? link->field : "", found, what,
-                          false});
+    out.push_back(
+        Finding{file, link ? link->record : 0, link ? link->field : "", found, what, false});
   };
   if (b.size() < kLinkBlock) {
     fail("shorter than its header (" + std::to_string(b.size()) + " bytes)");
@@ -41,8 +41,9 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
              std::to_string(blocks) + " blocks of the file: a new memo would overwrite stored ones",
          b.substr(0, 4));
   }
-  if (wasted >= blocks) fail("the header counts " + std::to_string(wasted) +
-                             " wasted blocks in a file of " + std::to_string(blocks));
+  if (wasted >= blocks)
+    fail("the header counts " + std::to_string(wasted) + " wasted blocks in a file of " +
+         std::to_string(blocks));
 
   std::unordered_map<uint64_t, const MemoLink*> first;
   for (const MemoLink& link : links) {

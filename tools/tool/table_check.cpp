@@ -214,8 +214,7 @@ class TableChecker {
         size_t a = raw.find_first_not_of(' ');
         if (a == std::string::npos) break;
         const std::string digits = raw.substr(a);
-        if (digits.find_first_not_of("0123456789") != std::string::npos ||
-            digits.size() > 18) {
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) {
           Fail("memo link is not a block number", raw, r, f.name);
           break;
         }
