@@ -1,6 +1,28 @@
-"""Small hand-made table and memo files for the tool's checks: the exact bytes of a
-dBASE III table and of a memo file, built field by field."""
+"""Small hand-made table, memo and index files for the tool's checks (the exact bytes,
+built field by field), and running the tool on them."""
+import json
 import struct
+import subprocess
+
+
+def write(name, data):
+    with open(name, "wb") as f:
+        f.write(data)
+
+
+def run_tool(tool, *args):
+    """Status, stdout and stderr of quilvara-tool with the arguments."""
+    r = subprocess.run([tool, *args], capture_output=True)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def check_json(tool, *files):
+    """quilvara-tool check --json: the status, the finding objects and the summary."""
+    rc, out, err = run_tool(tool, "check", "--json", *files)
+    lines = [json.loads(line) for line in out.splitlines()]
+    if not lines or "summary" not in lines[-1]:
+        raise AssertionError("check --json %s: no summary line: %r %r" % (files, out, err))
+    return rc, lines[:-1], lines[-1]
 
 
 def table(fields, rows, version=None, code_page=1):

@@ -3,15 +3,13 @@ damage is found with its record, field and the bytes found, the status is 1 and 
 summary counts the problems; --json gives one object a finding; a sound set of files
 gives "ok" and status 0; no file is ever written.
 Usage: tool_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
-import json
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import memo_file, table  # noqa
+from fixtures import check_json, memo_file, run_tool, table, write  # noqa
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
@@ -19,22 +17,12 @@ os.chdir(work)
 
 
 def run(*args):
-    r = subprocess.run([tool, *args], capture_output=True)
-    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
-
-
-def write(name, data):
-    with open(name, "wb") as f:
-        f.write(data)
+    return run_tool(tool, *args)
 
 
 def findings(*files):
-    """Runs check with --json; gives the status, the finding objects and the summary."""
-    rc, out, err = run("check", "--json", *files)
-    lines = [json.loads(line) for line in out.splitlines()]
-    if not lines or "summary" not in lines[-1]:
-        fail("check --json %s: no summary line: %r %r" % (files, out, err))
-    return rc, lines[:-1], lines[-1]
+    return check_json(tool, *files)
+
 
 
 FIELDS = [("TITLE", "C", 8, 0), ("QTY", "N", 5, 0), ("COST", "N", 12, 3), ("BOUGHT", "D", 8, 0),

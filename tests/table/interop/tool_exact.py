@@ -7,11 +7,10 @@ import io
 import json
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import memo_file, table  # noqa
+from fixtures import memo_file, run_tool, table, write  # noqa
 from readers import arguments, fail, ours  # noqa
 
 src, build, work, tool = arguments()
@@ -19,13 +18,8 @@ os.chdir(work)
 
 
 def run(*args):
-    r = subprocess.run([tool, *args], capture_output=True)
-    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+    return run_tool(tool, *args)
 
-
-def write(name, data):
-    with open(name, "wb") as f:
-        f.write(data)
 
 
 # Numbers as stored: (raw text of an N 12 3 field, JSON text, CSV text).

@@ -2,30 +2,22 @@
 and against its table; each kind of damage to the tree, the header or the file size is
 found and gives status 1; nothing is written.
 Usage: tool_index_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
-import json
 import os
 import shutil
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import index_file, table  # noqa
+from fixtures import check_json, index_file, table, write  # noqa
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
 os.chdir(work)
 
 
-def write(name, data):
-    with open(name, "wb") as f:
-        f.write(data)
-
-
 def check(*files):
-    r = subprocess.run([tool, "check", "--json", *files], capture_output=True, text=True)
-    lines = [json.loads(line) for line in r.stdout.splitlines()]
-    return r.returncode, lines[:-1], lines[-1]
+    return check_json(tool, *files)
+
 
 
 KL = 6
