@@ -21,7 +21,7 @@ TOOL, SOURCE = (os.path.abspath(a) for a in sys.argv[1:3])
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "table", "interop"))
 import catalogue_e2e as e2e  # noqa: E402
-from fixtures import index_file, memo_file, table  # noqa: E402
+from fixtures import index_file, memo_file, table, unprivileged  # noqa: E402
 
 check = e2e.check
 FIELDS = [("NAME", "C", 12, 0), ("QTY", "N", 5, 0), ("COST", "N", 12, 3), ("DAY", "D", 8, 0),
@@ -46,13 +46,6 @@ def build(d):
         with open(os.path.join(d, name), "wb") as f:
             f.write(data)
     return list(files)
-
-
-def unprivileged():
-    """A prefix that runs the tool as nobody when we are root (root ignores permissions)."""
-    if os.geteuid() == 0 and shutil.which("setpriv"):
-        return "setpriv --reuid=65534 --regid=65534 --clear-groups "
-    return ""
 
 
 def tool_pid():
@@ -90,7 +83,7 @@ def small(work):
     for n in names:
         os.chmod(os.path.join(ro, n), 0o444)
     os.chmod(ro, 0o555)
-    e2e.QUILVARA = unprivileged() + TOOL
+    e2e.QUILVARA = " ".join(unprivileged() + [TOOL])
     status = e2e.start(work, "view", "ro/T.DBF", "ro/T.IND", "'UPPER(NAME)+RECNO()'")
     e2e.wait_for("NAME")
     s = lines()

@@ -477,6 +477,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quilvara-tool %s  (see quilvara-tool --help)\n", what);
     return kUsage;
   };
+  // The commands that only read open every file read-only: they work on read-only files
+  // and disks and cannot change a byte.
+  if (cmd == "info" || cmd == "dump") qv::SetTableOpenMode(qv::dos::OpenMode::kReadOnly);
   if (cmd == "info") return args.size() == 2 ? Info(args[1]) : usage("info TABLE");
   if (cmd == "dump") {
     if (args.size() == 2) return Dump(args[1], false);

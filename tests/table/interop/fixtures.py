@@ -1,6 +1,8 @@
 """Small hand-made table, memo and index files for the tool's checks (the exact bytes,
 built field by field), and running the tool on them."""
 import json
+import os
+import shutil
 import struct
 import subprocess
 
@@ -14,6 +16,14 @@ def run_tool(tool, *args):
     """Status, stdout and stderr of quilvara-tool with the arguments."""
     r = subprocess.run([tool, *args], capture_output=True)
     return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def unprivileged():
+    """The command prefix that runs a program as nobody when we are root, for whom file
+    permissions do not hold (empty otherwise, or without setpriv)."""
+    if os.geteuid() == 0 and shutil.which("setpriv"):
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    return []
 
 
 def check_json(tool, *files):

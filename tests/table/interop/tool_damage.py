@@ -6,10 +6,11 @@ Usage: tool_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
 import os
 import shutil
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import check_json, memo_file, run_tool, table, write  # noqa
+from fixtures import check_json, memo_file, run_tool, table, unprivileged, write  # noqa
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
@@ -134,12 +135,21 @@ rc, found, _ = findings("N")
 if rc != 1 or not any(f["file"] == "N.DBT" and "cannot be read" in f["problem"] for f in found):
     fail("a missing memo file: %r" % found)
 
-# No byte of any file changes, and the files may be read-only.
+# The commands that only read work on read-only files in a read-only folder (as a user
+# the permissions hold for) and change nothing.
+os.makedirs("ro")
 for f in ("G.DBF", "G.DBT"):
-    os.chmod(f, 0o444)
-rc, out, err = run("check", "G")
-if rc != 0:
-    fail("check of read-only files: %r %r" % (out, err))
+    shutil.copy(f, "ro")
+    os.chmod(os.path.join("ro", f), 0o444)
+os.chmod("ro", 0o555)
+before = [open(os.path.join("ro", f), "rb").read() for f in ("G.DBF", "G.DBT")]
+for args in (["check", "ro/G"], ["dump", "--json", "ro/G"], ["dump", "ro/G"], ["info", "ro/G"]):
+    r = subprocess.run(unprivileged() + [tool, *args], capture_output=True, text=True)
+    if r.returncode != 0 or not r.stdout:
+        fail("%s on read-only files: %r %r" % (args, r.stdout, r.stderr))
+if [open(os.path.join("ro", f), "rb").read() for f in ("G.DBF", "G.DBT")] != before:
+    fail("a reading command changed a read-only file")
+os.chmod("ro", 0o755)
 
 shutil.rmtree(work, ignore_errors=True)
 print("quilvara-tool check: damage found with record, field and bytes")
