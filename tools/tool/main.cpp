@@ -80,10 +80,10 @@ const char* kHelp =
     "                             as warnings), its memo file (header, links, end\n"
     "                             marks) and each index (size, tree links, key\n"
     "                             order, record numbers, record count against the\n"
-    "                             table). One line a finding with the record, field\n"
-    "                             and bytes found (--json: one object a line), then\n"
-    "                             a summary line: \"ok\" or the number of problems;\n"
-    "                             status 1 when there are problems\n"
+    "                             table). One line a finding on stdout with the\n"
+    "                             record, field and bytes found (--json: one object\n"
+    "                             a line), then a summary line: \"ok\" or the number\n"
+    "                             of problems; status 1 when there are problems\n"
     "  init [DIR]                 make a new, empty catalogue in DIR (default: here)\n"
     "  pack TABLE                 remove deleted records and compact the memo file\n"
     "\n"
@@ -98,6 +98,7 @@ const char* kHelp =
     "number; an empty number is imported as 0),\n"
     "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts whole, each\n"
     "line ended by a line feed. TABLE may be given without its .DBF extension.\n"
+    "info, dump, check and view open every file read-only and never write.\n"
     "\n"
     "Exit status: 0 done, 1 a problem (reported on stderr), 2 wrong usage.\n";
 
