@@ -151,3 +151,36 @@ TEST_F(ViewTest, RefusesWhatWillNotOpen) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A table without fields has no column to show: a browse of it ends cleanly on Escape,
+// and the view shows the record count instead.
+TEST_F(ViewTest, ATableWithoutFields) {
+  test::WriteDbf("Z.DBF", {{}, {" ", "*", " "}});
+  const std::string before = ReadFileBytes("Z.DBF");
+  Select(1);
+  USE("Z");
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  headless::WhenWaiting([] {
+    Esc();
+    return true;
+  });
+  BROWSE("NOMODIFY SHOWMEMOS");
+  CloseDatabases();
+  std::string error;
+  ASSERT_TRUE(tool::OpenView("Z", "", "", error)) << error;
+  std::string shown;
+  headless::WhenWaiting([&] {
+    shown = Text(1, 1, 80 * 25);
+    Key(13);
+    return true;
+  });
+  tool::RunView();
+  EXPECT_NE(shown.find("3 records without fields"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFileBytes("Z.DBF"), before);
+}
+
+}  // namespace
+}  // namespace qv
