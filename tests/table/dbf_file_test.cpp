@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_dir.h"
+#include "platform/dos_names.h"
 #include "table/fields.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/dos_names.h"
+#include "table/file_replace.h"
 #include "table/work_areas.h"
 #include "tools/tool/check_findings.h"
 #include "tools/tool/index_check.h"
@@ -86,6 +88,12 @@ int RunCheck(const std::vector<std::string>& args, bool json) {
       found.push_back(Finding{table, 0, "", "", "cannot be read", false});
     } else {
       TableFacts facts;
+      const std::string intent = ForceExt(table, kIntentExt);
+      if (dos::FileExists(intent))
+        found.push_back(Finding{table, 0, "", "",
+                                "a replacement of its files was left half done (" + intent +
+                                    "): open the table once for writing to finish it",
+                                false});
       CheckTableBytes(table, bytes, found, facts);
       if (bytes.size() >= 32) records = facts.record_count;
       if (facts.readable && facts.has_memo) {

@@ -98,7 +98,7 @@ const char* kHelp =
     "number; an empty number is imported as 0),\n"
     "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts whole, each\n"
     "line ended by a line feed. TABLE may be given without its .DBF extension.\n"
-    "info, dump, check and view open every file read-only and never write.\n"
+    "info, dump, check and view open every file read-only.\n"
     "\n"
     "Exit status: 0 done, 1 a problem (reported on stderr), 2 wrong usage.\n";
 
@@ -478,9 +478,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quilvara-tool %s  (see quilvara-tool --help)\n", what);
     return kUsage;
   };
-  // The commands that only read open every file read-only: they work on read-only files
-  // and disks and cannot change a byte.
-  if (cmd == "info" || cmd == "dump") qv::SetTableOpenMode(qv::dos::OpenMode::kReadOnly);
   if (cmd == "info") return args.size() == 2 ? Info(args[1]) : usage("info TABLE");
   if (cmd == "dump") {
     if (args.size() == 2) return Dump(args[1], false);

@@ -86,8 +86,9 @@ def kill_at_random(args, check):
         r = subprocess.run([tool, "check", "it/T"], capture_output=True, text=True)
         # Records appended after the header was last written lie beyond the count it
         # gives; every reader goes by the count, and the next append writes over them.
-        if r.returncode != 0 and not (args[0] == "import" and
-                                      r.stderr.strip().endswith("bytes after the last record")):
+        findings = r.stdout.strip().splitlines()[:-1]
+        if r.returncode != 0 and not (args[0] == "import" and findings and all(
+                f.endswith("bytes after the last record") for f in findings)):
             fail("check after %s was killed: %s" % (args, (r.stdout + r.stderr).strip()))
         check(state("it"), after, "%s killed, iteration %d" % (args, i))
 

@@ -129,6 +129,14 @@ rc, found, _ = findings("H")
 if rc != 1 or not any("header says 3 records" in f["problem"] for f in found):
     fail("a cut table: %r" % found)
 
+# A replacement of the files left half done (its intent file beside the table).
+shutil.copy("G.DBF", "R.DBF")
+shutil.copy("G.DBT", "R.DBT")
+write("R.$$R", b"QUILVARA REPLACE\n$$F DBF\nEND\n")
+rc, found, _ = findings("R")
+if rc != 1 or not any("left half done (R.$$R)" in f["problem"] for f in found):
+    fail("an intent file beside the table: %r" % found)
+
 # Missing memo file.
 write("N.DBF", table(FIELDS, [GOOD]))
 rc, found, _ = findings("N")
