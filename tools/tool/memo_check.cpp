@@ -37,9 +37,14 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
              std::to_string(blocks) + " blocks)",
          b.substr(0, 4));
   } else if (next_free < low) {
-    fail("the next free block " + std::to_string(next_free) + " lies inside the " +
-             std::to_string(blocks) + " blocks of the file: a new memo would overwrite stored ones",
-         b.substr(0, 4));
+    // Texts past the next free block that no record links are what a writer that ended
+    // before its header was written leaves; the next memo is written over them. A record
+    // that links there is a problem of its own, below.
+    out.push_back(Finding{file, 0, "", b.substr(0, 4),
+                          "the next free block " + std::to_string(next_free) + " lies inside the " +
+                              std::to_string(blocks) +
+                              " blocks of the file: the blocks from there on are free space",
+                          true});
   }
   if (wasted >= blocks)
     fail("the header counts " + std::to_string(wasted) + " wasted blocks in a file of " +

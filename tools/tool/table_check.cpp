@@ -179,7 +179,9 @@ class TableChecker {
       Fail("the header says " + std::to_string(count_) + " records but the file holds only " +
            std::to_string(held));
     } else if (b_.size() > expect + 1) {
-      Fail(std::to_string(b_.size() - expect) + " bytes after the last record");
+      // What a writer that ended before its header was written leaves: every reader goes
+      // by the count, and the next append writes over these bytes.
+      Fail(std::to_string(b_.size() - expect) + " bytes after the last record", "", 0, "", true);
     }
     return ok;
   }

@@ -84,11 +84,9 @@ def kill_at_random(args, check):
         p.wait()
         run("dump", "T", cwd="it")  # the next open
         r = subprocess.run([tool, "check", "it/T"], capture_output=True, text=True)
-        # Records appended after the header was last written lie beyond the count it
-        # gives; every reader goes by the count, and the next append writes over them.
-        findings = r.stdout.strip().splitlines()[:-1]
-        if r.returncode != 0 and not (args[0] == "import" and findings and all(
-                f.endswith("bytes after the last record") for f in findings)):
+        # Records and memo texts appended after the headers were last written lie beyond
+        # the counts they give: check warns of them, and finds no problem.
+        if r.returncode != 0:
             fail("check after %s was killed: %s" % (args, (r.stdout + r.stderr).strip()))
         check(state("it"), after, "%s killed, iteration %d" % (args, i))
 

@@ -129,6 +129,17 @@ rc, found, _ = findings("H")
 if rc != 1 or not any("header says 3 records" in f["problem"] for f in found):
     fail("a cut table: %r" % found)
 
+# What a writer killed before its headers were written leaves: a record past the count
+# and a memo text past the next free block, linked by no counted record. Warnings only.
+killed = table(FIELDS, [with_value(GOOD, 6, b"         1"), with_value(GOOD, 6, b"         2")])
+write("K.DBF", killed[:4] + struct.pack("<I", 1) + killed[8:])  # counts one of the two
+write("K.DBT", struct.pack("<I", 2) + two[4:])
+rc, found, summary = findings("K")
+if rc != 0 or sorted(f["severity"] for f in found) != ["warning", "warning"] or not any(
+        "after the last record" in f["problem"] for f in found) or not any(
+        "free space" in f["problem"] for f in found):
+    fail("what a killed writer leaves: %d %r" % (rc, found))
+
 # A replacement of the files left half done (its intent file beside the table).
 shutil.copy("G.DBF", "R.DBF")
 shutil.copy("G.DBT", "R.DBT")
