@@ -156,7 +156,10 @@ int Info(const std::string& name) {
   if (ErrorCode() != 0) return Problem(name + ": " + Engine());
   std::printf("file:           %s\n", t.file_name.c_str());
   std::printf("version:        0x%02X%s\n", t.header[0], t.has_memo ? " (memo fields)" : "");
-  std::printf("last update:    %04d-%02d-%02d\n", LastUpdateFullYear(t), t.header[2], t.header[3]);
+  // Month and day follow the year byte, or the count in the older layout.
+  const int month = t.IsOldLayout() ? t.header[3] : t.header[2];
+  const int day = t.IsOldLayout() ? t.header[4] : t.header[3];
+  std::printf("last update:    %04d-%02d-%02d\n", LastUpdateFullYear(t), month, day);
   std::printf("records:        %d\n", t.record_count);
   std::printf("header length:  %u\n", t.header_length);
   std::printf("record length:  %u\n", t.record_length);

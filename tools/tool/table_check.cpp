@@ -7,6 +7,19 @@ namespace {
 
 constexpr size_t kHeaderStart = 32, kDescriptorSize = 32, kMaxFields = 128;
 
+// The older layout (version byte 0x02): a 16-bit count at 1-2, the record length at
+// 6-7, 16-byte descriptors from offset 8 and a fixed header of 521 bytes, which the
+// descriptors and their end mark lie inside. It has no code page byte and no memo file.
+constexpr uint8_t kOldVersion = 0x02;
+constexpr size_t kOldHeaderLength = 521, kOldHeaderStart = 8, kOldDescriptorSize = 16;
+
+// Where a layout keeps its descriptors and a descriptor's length and decimals.
+struct Descriptors {
+  size_t first, step, length_at, decimals_at;
+};
+constexpr Descriptors kDescriptors{kHeaderStart, kDescriptorSize, 16, 17};
+constexpr Descriptors kOldDescriptors{kOldHeaderStart, kOldDescriptorSize, 12, 15};
+
 struct Field {
   std::string name;
   char type = ' ';
@@ -98,19 +111,28 @@ class TableChecker {
       : file_(file), b_(b), out_(out), facts_(facts) {}
 
   void Run() {
-    if (b_.size() < kHeaderStart + 1) {
-      Fail("shorter than a table header (" + std::to_string(b_.size()) + " bytes)");
+    old_ = !b_.empty() && static_cast<uint8_t>(b_[0]) == kOldVersion;
+    if (b_.size() < (old_ ? kOldHeaderLength : kHeaderStart + 1)) {
+      Fail(std::string(old_ ? "shorter than the 521-byte header of the older layout"
+                            : "shorter than a table header") +
+           " (" + std::to_string(b_.size()) + " bytes)");
       return;
     }
     const uint8_t version = static_cast<uint8_t>(b_[0]);
     facts_.has_memo = version == 0x83 || version == 0x8B;
-    if (version != 0x03 && !facts_.has_memo) Fail("unknown version byte", b_.substr(0, 1));
-    count_ = LeBytes(b_, 4, 4);
-    hl_ = LeBytes(b_, 8, 2);
-    rl_ = LeBytes(b_, 10, 2);
+    if (version != 0x03 && !facts_.has_memo && !old_) Fail("unknown version byte", b_.substr(0, 1));
+    if (old_) {
+      count_ = LeBytes(b_, 1, 2);
+      hl_ = kOldHeaderLength;
+      rl_ = LeBytes(b_, 6, 2);
+    } else {
+      count_ = LeBytes(b_, 4, 4);
+      hl_ = LeBytes(b_, 8, 2);
+      rl_ = LeBytes(b_, 10, 2);
+    }
     facts_.record_count = count_;
     if (!ReadFields()) return;
-    if (!Layout()) return;
+    if (!CheckLayout()) return;
     facts_.readable = true;
     Records();
   }
@@ -121,15 +143,20 @@ class TableChecker {
     out_.push_back(Finding{file_, record, field, found, what, warning});
   }
 
+  // The descriptors up to their end mark 0x0D: in the older layout inside its fixed
+  // header (32 descriptors at most), otherwise anywhere in the file (the header length
+  // is held against them after).
   bool ReadFields() {
-    size_t at = kHeaderStart;
-    while (at < b_.size() && b_[at] != 0x0D) {
-      if (at + kDescriptorSize > b_.size() || fields_.size() == kMaxFields) break;
+    const Descriptors& l = old_ ? kOldDescriptors : kDescriptors;
+    const size_t limit = old_ ? kOldHeaderLength : b_.size();
+    size_t at = l.first;
+    while (at < limit && b_[at] != 0x0D) {
+      if (at + l.step > limit || fields_.size() == kMaxFields) break;
       Field f;
       f.name = std::string(b_.c_str() + at, strnlen(b_.c_str() + at, 11));
       f.type = b_[at + 11];
-      f.length = static_cast<uint8_t>(b_[at + 16]);
-      f.decimals = static_cast<uint8_t>(b_[at + 17]);
+      f.length = static_cast<uint8_t>(b_[at + l.length_at]);
+      f.decimals = static_cast<uint8_t>(b_[at + l.decimals_at]);
       const std::string which = "field " + std::to_string(fields_.size() + 1) + " (" + f.name + ")";
       if (f.type == 0 || !std::strchr("CDFLMN", f.type))
         Fail(which + " has the unknown type " + std::string(1, f.type), std::string(1, f.type));
@@ -142,18 +169,19 @@ class TableChecker {
              std::to_string(f.length) + " characters");
       if (f.name.empty()) Fail(which + " has no name");
       fields_.push_back(f);
-      at += kDescriptorSize;
+      at += l.step;
     }
     end_ = at;
-    if (at >= b_.size() || b_[at] != 0x0D) {
+    if (at >= limit || b_[at] != 0x0D) {
       Fail(fields_.size() == kMaxFields ? "more than 128 fields"
-                                        : "the field descriptors do not end with 0x0D");
+           : old_ ? "the field descriptors do not end with 0x0D inside the 521-byte header"
+                  : "the field descriptors do not end with 0x0D");
       return false;
     }
     return true;
   }
 
-  bool Layout() {
+  bool CheckLayout() {
     bool ok = true;
     if (hl_ < end_ + 1) {
       Fail("header length " + std::to_string(hl_) + " is shorter than the descriptors");
@@ -172,7 +200,10 @@ class TableChecker {
            std::to_string(sum));
       ok = false;
     }
-    if (memo_field && !facts_.has_memo) Fail("memo fields but the version byte says none");
+    if (memo_field && old_)
+      Fail("a memo field in a table of the older layout (version byte 0x02), which has none");
+    else if (memo_field && !facts_.has_memo)
+      Fail("memo fields but the version byte says none");
     const uint64_t expect = hl_ + static_cast<uint64_t>(count_) * rl_;
     if (b_.size() < expect) {
       const uint64_t held = rl_ && b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
@@ -187,7 +218,8 @@ class TableChecker {
   }
 
   void Records() {
-    const uint8_t code_page = static_cast<uint8_t>(b_[29]);
+    // The older layout has no code page byte: its byte 29 lies in the second descriptor.
+    const uint8_t code_page = old_ ? 0 : static_cast<uint8_t>(b_[29]);
     const uint64_t held = b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
     const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(count_, held));
     for (uint32_t r = 1; r <= records; ++r) {
@@ -242,6 +274,7 @@ class TableChecker {
   const std::string& b_;
   Findings& out_;
   TableFacts& facts_;
+  bool old_ = false;  // version byte 0x02: the older layout
   uint32_t count_ = 0, hl_ = 0, rl_ = 0;
   size_t end_ = 0;
   std::vector<Field> fields_;

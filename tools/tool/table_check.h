@@ -12,6 +12,12 @@
 //
 // A table without fields (header length 33, record length 1) is a table like any
 // other: its records are their deletion flags.
+//
+// A table of the older layout (version byte 0x02: a 16-bit record count, 16-byte
+// descriptors from offset 8, a fixed header of 521 bytes) gets the same checks; its
+// descriptors must end with 0x0D inside the header, a memo field is a problem (the
+// layout has no memo file) and, having no code page byte, its text is taken as code
+// page 437.
 #pragma once
 
 #include <string>

@@ -50,6 +50,20 @@ def table(fields, rows, version=None, code_page=1):
     return head + body + b"\x1a"
 
 
+def old_table(fields, rows, count=None):
+    """A table of the older layout (version byte 0x02): a 16-bit count, the date as
+    month, day, year - 1900, 16-byte descriptors from offset 8 ending with 0x0D, the
+    records after the fixed 521-byte header. Fields and rows as for table()."""
+    rl = 1 + sum(f[2] for f in fields)
+    n = len(rows) if count is None else count
+    head = struct.pack("<BHBBBH", 0x02, n, 7, 4, 84, rl)
+    for name, kind, length, dec in fields:
+        head += name.encode().ljust(11, b"\0") + kind.encode() + bytes([length, 0, 0, dec])
+    head = (head + b"\r").ljust(521, b"\0")
+    body = b"".join(r[0] + b"".join(r[1:]) for r in rows)
+    return head + body + b"\x1a"
+
+
 def memo_file(texts, next_free=None):
     """A memo file with each text (bytes, end marks included) at the next block."""
     body = b""

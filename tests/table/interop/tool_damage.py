@@ -3,6 +3,7 @@ damage is found with its record, field and the bytes found, the status is 1 and 
 summary counts the problems; --json gives one object a finding; a sound set of files
 gives "ok" and status 0; no file is ever written.
 Usage: tool_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
+import json
 import os
 import shutil
 import struct
@@ -10,7 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import check_json, memo_file, run_tool, table, unprivileged, write  # noqa
+from fixtures import check_json, memo_file, old_table, run_tool, table, unprivileged, write  # noqa
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
@@ -153,6 +154,70 @@ write("N.DBF", table(FIELDS, [GOOD]))
 rc, found, _ = findings("N")
 if rc != 1 or not any(f["file"] == "N.DBT" and "cannot be read" in f["problem"] for f in found):
     fail("a missing memo file: %r" % found)
+
+# Tables of the older layout (version byte 0x02, 16-byte descriptors, a 521-byte header).
+# The second field's name puts an X (a 1252 mark in the newer layout) at byte 29: this
+# layout has no code page byte, so a byte 81 is code page 437's character, no warning.
+OLD_FIELDS = [("TITLE", "C", 8, 0), ("QTYBOX", "N", 5, 0), ("COST", "N", 12, 3),
+              ("BOUGHT", "D", 8, 0), ("OK", "L", 1, 0)]
+OLD_GOOD = with_value(GOOD[:6], 1, b"Pl\x81in   ")
+write("O.DBF", old_table(OLD_FIELDS, [OLD_GOOD, GOOD2[:6]]))
+rc, out, err = run("check", "O")
+if rc != 0 or out != "O.DBF: ok\n":
+    fail("check of a sound table of the older layout: %d %r %r" % (rc, out, err))
+rc, out, err = run("info", "O")
+for want in ("version:        0x02\n", "last update:    1984-07-04\n", "records:        2\n",
+             "header length:  521\n", "record length:  35\n", "fields:         5\n",
+             "  2   QTYBOX     N        5    0      9\n"):
+    if rc != 0 or want not in out:
+        fail("info of a table of the older layout: no %r in %r %r" % (want, out, err))
+rc, out, err = run("dump", "--json", "O")
+rows = [json.loads(line) for line in out.splitlines()]
+if rc != 0 or [r["deleted"] for r in rows] != [False, True] or rows[0]["fields"] != {
+        "TITLE": "Pl\u00fcin", "QTYBOX": 12, "COST": 0.1111049, "BOUGHT": "19960229", "OK": True}:
+    fail("dump of a table of the older layout: %r %r" % (rows, err))
+# Records appended by the engine go where the checker looks for them.
+with open("o.csv", "w") as f:
+    f.write("TITLE,QTYBOX,COST,BOUGHT,OK\nNew,7,2.5,20010911,F\n")
+rc, out, err = run("import", "O", "o.csv")
+rc2, out2, err2 = run("check", "O")
+rc3, out3, _ = run("dump", "O")
+if rc != 0 or rc2 != 0 or out2 != "O.DBF: ok\n" or out3.splitlines()[-1] != "New,7,2.500,20010911,F":
+    fail("a record appended to a table of the older layout: %r %r %r %r" % (err, out2, err2, out3))
+# The same record checks, found with record, field and bytes.
+for i, raw, field, words in values:
+    if field == "NOTES":
+        continue
+    write("OD.DBF", old_table(OLD_FIELDS, [OLD_GOOD, with_value(GOOD2[:6], i, raw)]))
+    rc, found, _ = findings("OD")
+    if rc != 1 or len(found) != 1 or words not in found[0]["problem"] or found[0]["record"] != 2 \
+            or found[0]["field"] != {"QTY": "QTYBOX"}.get(field, field) or found[0]["found"] != raw.decode("cp437"):
+        fail("%r in %s in a table of the older layout: %d %r" % (raw, field, rc, found))
+write("OD.DBF", old_table(OLD_FIELDS, [with_value(OLD_GOOD, 1, b"Pl\x07in   ")]))
+rc, found, _ = findings("OD")
+if rc != 0 or len(found) != 1 or found[0]["severity"] != "warning" or "code page 437" not in found[0]["problem"]:
+    fail("a control byte in a table of the older layout: %d %r" % (rc, found))
+# Header damage: (bytes, words of the finding).
+full = old_table([("F%d" % n, "C", 1, 0) for n in range(32)], [[b" "] + [b"x"] * 32])
+old_cases = [
+    (old_table(FIELDS, [GOOD]), "memo field in a table of the older layout"),
+    # The end mark missing at 520; a 0D in the first record, where a next descriptor
+    # would begin, is no end mark.
+    (full[:520] + b"X" + full[521:536] + b"\r" + full[537:], "do not end with 0x0D inside the 521-byte header"),
+    (old_table(OLD_FIELDS, [OLD_GOOD, GOOD2[:6]], count=5), "header says 5 records but the file holds only 2"),
+    (old_table(OLD_FIELDS, [OLD_GOOD])[:300], "shorter than the 521-byte header"),
+    (old_table(OLD_FIELDS, [OLD_GOOD])[:6] + struct.pack("<H", 30) + old_table(OLD_FIELDS, [OLD_GOOD])[8:],
+     "record length 30 but the fields add up to 35"),
+]
+for data, words in old_cases:
+    write("OH.DBF", data)
+    rc, found, _ = findings("OH")
+    if rc != 1 or not any(words in f["problem"] for f in found):
+        fail("%r in a table of the older layout: %d %r" % (words, rc, found))
+write("OH.DBF", full)
+rc, found, _ = findings("OH")
+if rc != 0 or found:
+    fail("32 fields filling the older header: %d %r" % (rc, found))
 
 # The commands that only read work on read-only files in a read-only folder (as a user
 # the permissions hold for) and change nothing.
