@@ -65,6 +65,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -78,7 +79,8 @@ struct TextSlot {
 
   static constexpr int kCapacity = N;
   // The text as held (bounded by the capacity).
-  std::string Str() const { return std::string(text, len <= N ? len : N); }
+  std::string Str() const { return std::string(View()); }
+  std::string_view View() const { return std::string_view(text, len <= N ? len : N); }
   // Stores a text at full width: cut to N characters, padded with blanks.
   void Set(const std::string& s) {
     len = N;

@@ -359,30 +359,30 @@ bool LimitFilter() {
   const std::string& text = Catalogue().filter_text;
   if (text.empty()) return false;
   CatalogueState& c = Catalogue();
-  std::string field;
+  std::string_view field;
   switch (SelectedArea()) {
     case kCategoryArea:
-      field = c.category.code.Str();
+      field = c.category.code.View();
       break;
     case kPublisherArea:
-      field = c.publisher.company.Str();
+      field = c.publisher.company.View();
       break;
     default:
       switch (CurrentOrder()) {
         case kByTitle:
-          field = c.title.title.Str();
+          field = c.title.title.View();
           break;
         case kByCategory:
-          field = c.title.code.Str();
+          field = c.title.code.View();
           break;
         case kByVendor:
-          field = c.title.vendor.Str();
+          field = c.title.vendor.View();
           break;
         default:
           return false;
       }
   }
-  return UpperStr(field).find(UpperStr(text)) != std::string::npos;
+  return UpperContains(field, text);
 }
 
 void RecordScreen() {

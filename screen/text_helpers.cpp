@@ -1,6 +1,7 @@
 // Text and number helpers.
 #include "screen/text_helpers.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -34,13 +35,35 @@ std::vector<size_t> Occurrences(const std::string& part, const std::string& text
   return at;
 }
 
+// UpCaseChar of every byte, built once.
+constexpr std::array<uint8_t, 256> MakeUpperTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 32);
+  for (const auto& p : kAccented) t[p.lower] = p.upper;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
+
+// UpperStr of a text into `out` (room for twice its length); returns the length.
+size_t UpperInto(std::string_view text, bool german, char* out) {
+  size_t n = 0;
+  for (char ch : text) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (german && c == 0xE1) {
+      out[n++] = 'S';
+      out[n++] = 'S';
+    } else {
+      out[n++] = static_cast<char>(kUpper[c]);
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 uint8_t UpCaseChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  for (const auto& p : kAccented)
-    if (p.lower == c) return p.upper;
-  return c;
+  return kUpper[c];
 }
 
 uint8_t LowCaseChar(uint8_t c) {
@@ -51,17 +74,23 @@ uint8_t LowCaseChar(uint8_t c) {
 }
 
 std::string UpperStr(const std::string& text) {
-  bool german = DateFormat() == 5;
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (german && c == 0xE1)
-      out += "SS";
-    else
-      out += static_cast<char>(UpCaseChar(c));
-  }
+  std::string out(text.size() * 2, ' ');
+  out.resize(UpperInto(text, DateFormat() == 5, out.data()));
   return out;
+}
+
+bool UpperContains(std::string_view text, std::string_view part) {
+  // Both sides are at most a field or a prompt long; longer ones take the general way.
+  constexpr size_t kLongest = kMaxText;
+  constexpr size_t kRoom = 2 * kLongest;
+  if (text.size() > kLongest || part.size() > kLongest) {
+    return UpperStr(std::string(text)).find(UpperStr(std::string(part))) != std::string::npos;
+  }
+  const bool german = DateFormat() == 5;
+  char t[kRoom], p[kRoom];
+  const std::string_view ut(t, UpperInto(text, german, t));
+  const std::string_view up(p, UpperInto(part, german, p));
+  return ut.find(up) != std::string_view::npos;
 }
 
 std::string LowerStr(const std::string& text) {

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
 uint8_t UpCaseChar(uint8_t c);
 uint8_t LowCaseChar(uint8_t c);
 std::string UpperStr(const std::string& text);  // sharp s -> "SS" with country setting 5
+// UpperStr(text) contains UpperStr(part), worked out without building either text.
+bool UpperContains(std::string_view text, std::string_view part);
 std::string LowerStr(const std::string& text);
 std::string LTrim(const std::string& text);
 std::string RTrim(const std::string& text);

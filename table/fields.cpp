@@ -29,9 +29,41 @@ std::string_view TrimmedRaw(const uint8_t* p, int len) {
   return std::string_view(b, static_cast<size_t>(e - b));
 }
 
+// A plain decimal "[-]digits[.digits]" with at most 15 digits, worked out exactly: the
+// digits as a whole number (below 2^53) over a power of ten (exact up to 10^22) is one
+// correctly rounded division, the same double from_chars gives. False for any other text.
+bool QuickReal(std::string_view s, double& v) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  int64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + (c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  v = static_cast<double>(digits) / kTens[decimals];
+  if (negative) v = -v;
+  return true;
+}
+
 // The number that the leading part of a text gives ("12abc" 12, "abc" 0).
 double ParseReal(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double quick = 0;
+  if (QuickReal(s, quick)) return quick;
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (r.ec != std::errc() || !std::isfinite(v)) return 0;
@@ -102,14 +134,24 @@ void StoreReal(uint8_t* p, double v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// How dates are shown, read once per record.
+struct DateStyle {
+  bool century;
+  bool us;
+  char sep;
+};
+DateStyle CurrentDateStyle() {
+  return DateStyle{CenturyShown(), DateFormat() == 0, DateSeparator()};
+}
+
 // The date text of a stored YYYYMMDD (blanks stay blanks) into a D slot, built in
 // place: this runs for every date of every record read.
-void StoreDateText(const uint8_t* raw, int len, uint8_t* slot) {
+void StoreDateText(const uint8_t* raw, int len, uint8_t* slot, const DateStyle& style) {
   char stored[8];
   for (int i = 0; i < 8; ++i) stored[i] = i < len ? static_cast<char>(raw[i]) : ' ';
-  const bool century = CenturyShown();
-  const bool us = DateFormat() == 0;
-  const char sep = DateSeparator();
+  const bool century = style.century;
+  const bool us = style.us;
+  const char sep = style.sep;
   char text[10];
   const char* first = us ? stored + 4 : stored + 6;   // month or day
   const char* second = us ? stored + 6 : stored + 4;  // day or month
@@ -185,37 +227,45 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
   const uint8_t* raw = t.raw_record.data();
   buffer[0] = raw[0] == '*' ? 1 : 0;
   uint8_t* slot = buffer + 1;
+  const DateStyle style = CurrentDateStyle();
   for (const FieldDescriptor& f : t.fields) {
     const uint8_t* p = raw + f.offset;
     const int len = f.length;
+    // Each case moves past its slot (NativeSlotSize, written out: this runs for every
+    // field of every record read).
     switch (f.type) {
       case 'C':
         slot[0] = static_cast<uint8_t>(len);
         std::memcpy(slot + 1, p, static_cast<size_t>(len));
+        slot += len + 1;
         break;
       case 'D':
-        StoreDateText(p, len, slot);
+        StoreDateText(p, len, slot, style);
+        slot += len + 3;
         break;
       case 'N':
       case 'F':
         if (HasReal(f)) {
           StoreReal(slot, ParseReal(TrimmedRaw(p, len)));
+          slot += kRealSize;
         } else {
           StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+          slot += 4;
         }
         break;
       case 'L': {
         const uint8_t c = len > 0 ? p[0] : ' ';
         slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+        slot += 1;
         break;
       }
       case 'M':
         StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+        slot += 4;
         break;
       default:
         break;
     }
-    slot += NativeSlotSize(f);
   }
 }
 

@@ -97,6 +97,43 @@ TEST_F(TextHelpersTest, TextHelpers) {
                      "e"),
             "STRASSE");
   EXPECT_EQ(UpCaseChar('{'), '{');
+}
+
+// UpperContains answers what upper-casing both texts and searching would, without
+// building them: case-blind, accented capitals, the sharp s under the German setting,
+// empty texts, and texts longer than a field.
+TEST_F(TextHelpersTest, UpperContainsMatchesUpperStrFind) {
+  struct Case {
+    std::string text, part;
+    bool plain;   // expected with the default country
+    bool german;  // expected with country 49 (sharp s -> "SS")
+  };
+  const std::string longer = std::string(300, 'x') + "Ledger";
+  const Case cases[] = {
+      {"Ledger 4711", "dger 4", true, true},
+      {"Ledger 4711", "LEDGERS", false, false},
+      {"no title", "", true, true},
+      {"", "a", false, false},
+      {"\x84pfel", "\x8EPF", true, true},
+      {"Stra\xE1"
+       "e",
+       "STRASSE", false, true},
+      {"Strasse", "stra\xE1", false, true},
+      {"Stra\xE1"
+       "e",
+       "\xE1", true, true},
+      {longer, "XLEDGER", true, true},
+      {"Ledger", longer, false, false},
+  };
+  for (const bool german : {false, true}) {
+    if (german) SetCountry(CountryFor(49));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text.substr(0, 20) + " / " + c.part.substr(0, 20));
+      const bool want = german ? c.german : c.plain;
+      EXPECT_EQ(UpperContains(c.text, c.part), want);
+      EXPECT_EQ(UpperStr(c.text).find(UpperStr(c.part)) != std::string::npos, want);
+    }
+  }
 
   EXPECT_EQ(LTrim("  a b  "), "a b  ");
   EXPECT_EQ(RTrim("  a b  "), "  a b");

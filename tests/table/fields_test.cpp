@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <variant>
 
@@ -119,6 +120,42 @@ TEST_F(FieldsTest, RawRecordToBuffer) {
     ReadNative(t, buf.data());
     EXPECT_EQ(buf[0], 1) << c.raw;
     EXPECT_EQ(SlotValue(t, buf.data() + 1), c.value) << c.type << " [" << c.raw << "]";
+  }
+}
+
+// Numbers with decimals read as the double nearest to their text, bit for bit as the
+// C library's correctly rounded conversion gives it: short plain decimals, the most
+// digits a plain decimal can hold exactly and one more, signs, a negative zero, and
+// texts that only start with a number.
+TEST_F(FieldsTest, RealFieldsReadAsTheNearestDouble) {
+  const char* texts[] = {"0.1",
+                         "0.3",
+                         "3.14",
+                         "-1.5",
+                         "-0.00",
+                         ".5",
+                         "-.25",
+                         "7.",
+                         "+2.5",
+                         "499.99",
+                         "123456789.012345",
+                         "999999999999999",
+                         "1234567890.123456",
+                         "9007199254740993",
+                         "0.000000000000001",
+                         "1e3",
+                         "12.3x",
+                         "1.2.3"};
+  for (const char* text : texts) {
+    DbfTable t = OneField('N', 20, 6);
+    const std::string raw(text);
+    std::copy(raw.begin(), raw.end(), t.raw_record.begin() + 1);
+    std::vector<uint8_t> buf(static_cast<size_t>(NativeRecordSize(t)), 0xEE);
+    ReadNative(t, buf.data());
+    double got = 0;
+    std::memcpy(&got, buf.data() + 1, sizeof got);
+    const double want = std::strtod(text[0] == '+' ? text + 1 : text, nullptr);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << ": " << got << " vs " << want;
   }
 }
 
