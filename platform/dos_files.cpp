@@ -2,6 +2,7 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -264,6 +265,23 @@ class PosixFileSystem final : public FileSystem {
   int Commit(Handle h) override {
     if (!Valid(h)) return 6;
     return ::fsync(h) != 0 ? DosErrorFromErrno(errno) : 0;
+  }
+
+  int MapView(Handle h, uint32_t& length, const uint8_t*& view) override {
+    view = nullptr;
+    uint32_t size = 0;
+    if (int e = Size(h, size)) return length = 0, e;
+    // Never past the end: a view of bytes the file does not have would fault.
+    if (size < length) length = size;
+    if (length == 0) return 1;
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, h, 0);
+    if (p == MAP_FAILED) return length = 0, DosErrorFromErrno(errno);
+    view = static_cast<const uint8_t*>(p);
+    return 0;
+  }
+
+  void UnmapView(const uint8_t* view, uint32_t length) override {
+    if (view != nullptr) ::munmap(const_cast<uint8_t*>(view), length);
   }
 
   int Close(Handle h) override {

@@ -65,6 +65,17 @@ class FileSystem {
   // too; the POSIX one uses positioned reads and writes (one system call).
   virtual int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got);
   virtual int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written);
+  // A read-only view of the file's first `length` bytes (cut to its size) that shows
+  // every write to the file at once, this handle's and any other's: the POSIX one maps
+  // the file, so the view is the system's own copy of it and holds nothing of its own.
+  // The default has none (error 1, "invalid function"): callers then read with ReadAt,
+  // and a file system that fails reads fails them all. The view lives until UnmapView,
+  // which must come before the handle is closed.
+  virtual int MapView(Handle h, uint32_t& length, const uint8_t*& view) {
+    (void)h, length = 0, view = nullptr;
+    return 1;
+  }
+  virtual void UnmapView(const uint8_t* view, uint32_t length) { (void)view, (void)length; }
 };
 
 // The file system in force (POSIX unless a test installed another).
@@ -125,6 +136,13 @@ inline int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) 
 }
 inline int WriteAt(Handle h, uint32_t pos, const void* buf, uint32_t n, uint32_t& written) {
   return Files().WriteAt(h, pos, buf, n, written);
+}
+
+inline int MapView(Handle h, uint32_t& length, const uint8_t*& view) {
+  return Files().MapView(h, length, view);
+}
+inline void UnmapView(const uint8_t* view, uint32_t length) {
+  Files().UnmapView(view, length);
 }
 
 // Maps an errno value to the DOS error number.

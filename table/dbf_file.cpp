@@ -63,6 +63,7 @@ int WriteBytesAt(dos::Handle h, uint32_t pos, const void* data, uint32_t n) {
 
 // Closes the half-opened file and raises the error of a refused header.
 void RefuseOpen(DbfTable& t, int code, const std::string& text) {
+  t.view.Release();
   dos::Close(t.file);
   t.file = dos::kNoHandle;
   t.state = UpdateState::kClosed;
@@ -240,6 +241,9 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   if (t.record_count > 0) {
     t.current_record = 1;
     t.at_eof = t.at_bof = false;
+    uint32_t end = 0;
+    if (RecordPos(t, t.record_count, 0, t.record_length, end))
+      t.view.Map(t.file, end + t.record_length);
   } else {
     t.current_record = 0;
     t.at_eof = t.at_bof = true;
@@ -268,6 +272,8 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
   if (!RecordPos(t, n, 0, t.record_length, pos)) {
     t.at_eof = true;
     err = kSeekError;
+  } else if (const uint8_t* bytes = t.view.Bytes(pos, t.record_length)) {
+    std::memcpy(t.raw_record.data(), bytes, t.record_length);
   } else {
     err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
     if (err == 0 && got < t.record_length) err = 213;
@@ -408,6 +414,7 @@ void CloseDbf(DbfTable& t) {
       if (err == 0 && t.state == UpdateState::kAppended) err = WriteEofMark(t);
     }
   }
+  t.view.Release();
   const int close_err = dos::Close(t.file);
   if (err == 0) err = close_err;
   t.file = dos::kNoHandle;

@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "table/table_view.h"
 
 namespace qv {
 
@@ -97,6 +98,7 @@ struct DbfTable {
   bool at_eof = true;
   bool at_bof = true;
   dos::Handle file = dos::kNoHandle;
+  TableView view;  // the records present at open, read without a file read each
 
   bool IsOldLayout() const { return header[0] == 0x02; }
   bool IsOpen() const { return state != UpdateState::kClosed; }
@@ -105,7 +107,9 @@ struct DbfTable {
 // Opens the named file (default extension ".DBF") and fills the table. ErrorCode 0
 // on success; after a failure the file is closed and the table must not be used.
 void OpenDbf(DbfTable& t, const std::string& name);
-// Reads record n into RawRecord and makes it current (212 out of range).
+// Reads record n into RawRecord and makes it current (212 out of range). Records the
+// table had at open are copied from its view of the file when the file system gives one
+// (table_view.h); the bytes are the file's either way.
 void GetDbfRecord(DbfTable& t, int32_t n);
 // Writes RawRecord as record n; a number above the record count appends. True when
 // the record reached the file, also when the flush that AutoFlush adds then failed (the

@@ -222,12 +222,14 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
     if (rc != 0) RaiseError(rc, plan.write_error);
   }
   if (ErrorCode() != 0) {
+    fresh.view.Release();
     dos::Close(fresh.file);
     return RewriteEnd::kFailed;
   }
   work.Done();
   // The old file is gone from its name: its handle is closed without a header write,
   // and the area holds the new file under the table's name.
+  t.view.Release();
   dos::Close(t.file);
   fresh.file_name = t.file_name;
   fresh.current_record = t.current_record;
