@@ -145,6 +145,11 @@ inline void UnmapView(const uint8_t* view, uint32_t length) {
   Files().UnmapView(view, length);
 }
 
+// Copies n bytes out of a view. False when the file under the view has become shorter
+// than the view (another program cut it) and the bytes are not there: the caller then
+// reads the file, which reports the short file as any short read.
+bool CopyFromView(void* to, const uint8_t* from, uint32_t n);
+
 // Maps an errno value to the DOS error number.
 int DosErrorFromErrno(int err);
 

@@ -272,11 +272,17 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
   if (!RecordPos(t, n, 0, t.record_length, pos)) {
     t.at_eof = true;
     err = kSeekError;
-  } else if (const uint8_t* bytes = t.view.Bytes(pos, t.record_length)) {
-    std::memcpy(t.raw_record.data(), bytes, t.record_length);
   } else {
-    err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
-    if (err == 0 && got < t.record_length) err = 213;
+    const uint8_t* bytes = t.view.Bytes(pos, t.record_length);
+    if (bytes != nullptr && !dos::CopyFromView(t.raw_record.data(), bytes, t.record_length)) {
+      // The file is shorter than the view now: it is read from the file from here on.
+      t.view.Release();
+      bytes = nullptr;
+    }
+    if (bytes == nullptr) {
+      err = dos::ReadAt(t.file, pos, t.raw_record.data(), t.record_length, got);
+      if (err == 0 && got < t.record_length) err = 213;
+    }
   }
   if (err != 0) {
     t.current_record = old_current;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/kit_reset.h"
 #include "table/dbf_file.h"
 #include "table/navigation.h"
@@ -169,6 +171,37 @@ TEST_F(TableViewTest, ViewEndsWithTheFile) {
   EXPECT_EQ(ErrorCode(), 213);
   CloseDbf(t);
   EXPECT_EQ(files.live, 0);
+}
+
+// Another program cuts the file while the table is open (a reader's file truncated by
+// a writer that ignores it): the pages of the view past the new end have nothing behind
+// them. A read there is the short file it is without a view, and never a fault; the
+// table reads from the file from then on.
+TEST_F(TableViewTest, FileCutUnderTheViewIsAShortFile) {
+  DbfSpec spec{kNames.fields, {}};
+  for (int i = 0; i < 2000; ++i) spec.records.push_back(" NAME " + std::to_string(100 + i % 900));
+  WriteDbf("T.DBF", spec);
+  ViewingFiles files(true);
+  test::FileSystemScope scope(&files);
+  SetTableOpenMode(dos::OpenMode::kReadOnly);
+  DbfTable t;
+  OpenDbf(t, "T");
+  ASSERT_EQ(t.view.Length(), kHeader + 2000 * kRecord);
+  GetDbfRecord(t, 1500);
+  EXPECT_EQ(Raw(t), " NAME 699");
+  std::filesystem::resize_file("T.DBF", kHeader + 10 * kRecord);
+  {
+    NonFatalErrors quiet;
+    GetDbfRecord(t, 1600);
+    EXPECT_EQ(ErrorCode(), 213);
+  }
+  EXPECT_EQ(t.view.Length(), 0u);
+  EXPECT_EQ(files.live, 0);
+  ClearError();
+  GetDbfRecord(t, 5);
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(Raw(t), " NAME 104");
+  CloseDbf(t);
 }
 
 // Pack puts a new file in the table's place: the old file's view is given back and the
