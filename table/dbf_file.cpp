@@ -85,6 +85,20 @@ int WriteEofMark(const DbfTable& t) {
   return WriteBytesAt(t.file, pos, &mark, 1);
 }
 
+// A kill between an append's record and the header that counts it leaves a whole record
+// after the counted ones. The table does not count it; a reader that reads up to the end
+// mark would, so a table opened for writing gets its end mark after the counted records
+// again. When that write fails the table still opens: its count is what holds.
+void MarkEndOfCountedRecords(const DbfTable& t) {
+  if (TableOpenMode() != dos::OpenMode::kReadWrite) return;
+  uint32_t pos = 0, size = 0, got = 0;
+  uint8_t mark = 0;
+  if (!RecordPos(t, t.record_count + 1, 0, 1, pos) || dos::Size(t.file, size) != 0 || size <= pos ||
+      dos::ReadAt(t.file, pos, &mark, 1, got) != 0 || got != 1 || mark == 0x1A)
+    return;
+  WriteEofMark(t);
+}
+
 }  // namespace
 
 bool AutoFlush() {
@@ -248,6 +262,7 @@ void OpenDbf(DbfTable& t, const std::string& name) {
     t.current_record = 0;
     t.at_eof = t.at_bof = true;
   }
+  MarkEndOfCountedRecords(t);
 }
 
 void GetDbfRecord(DbfTable& t, int32_t n) {

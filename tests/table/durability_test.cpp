@@ -5,13 +5,18 @@
 // left them (then opened once, which finishes a half-done replacement), and after the
 // program went on and closed the table. Both must be the state before the operation or
 // the state after it. A model index kept through the index hooks must agree with the
-// table afterwards: a record that is in the table got its key.
+// table afterwards: a record that is in the table got its key. The states before and
+// after and every distinct resulting state are saved, and an independent reader,
+// python3-dbfread, reads them all at the end (tests/table/interop/fault_states.py): each
+// must read, memo texts included, exactly as the state before or the state after.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,37 @@ std::map<int32_t, std::string> IdsOnDisk() {
   for (uint32_t r = 0; r < count && hl + (r + 1) * rl <= dbf.size(); ++r)
     ids[static_cast<int32_t>(r + 1)] = dbf.substr(hl + r * rl + 1, 4);
   return ids;
+}
+
+// ---- the states for python3-dbfread ----
+
+// The table and memo file of the states of one operation, each distinct state saved
+// once into a folder of its own (before, after, 1, 2, ...) for fault_states.py.
+struct SavedStates {
+  std::string dir;
+  std::set<std::string> seen;
+
+  void Save(const std::string& from, const std::string& as) {
+    fs::create_directories(dir + "/" + as);
+    for (const char* f : {"T.DBF", "T.DBT"})
+      fs::copy_file(from + "/" + f, dir + "/" + as + "/" + f);
+  }
+  void SaveResult(const std::string& from) {
+    const std::string dbf = ReadFileBytes(from + "/T.DBF");
+    if (seen.insert(std::to_string(dbf.size()) + ":" + dbf + ReadFileBytes(from + "/T.DBT")).second)
+      Save(from, std::to_string(seen.size()));
+  }
+};
+
+// Runs fault_states.py over the saved states; gives its exit status and output.
+int ReadWithDbfread(const std::string& root, std::string& out) {
+  const std::string command = "/usr/bin/python3 '" + test::SourceDir() +
+                              "/tests/table/interop/fault_states.py' '" + root + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  return pclose(pipe);
 }
 
 // ---- a model index through the hooks ----
@@ -271,14 +307,19 @@ class DurabilityTest : public test::TableTest {
 };
 
 TEST_F(DurabilityTest, EveryFailedCallLeavesTheStateBeforeOrAfter) {
+  const std::string root = fs::absolute("states");
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
+    SavedStates saved;
+    saved.dir = root + "/" + std::to_string(&op - kOperations) + " " + op.name;
     WriteFixture();
     const std::string before = Contents(".");
+    saved.Save(".", "before");
     Run(op, nullptr);
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     const std::string after = CloseAndRead();
     ASSERT_NE(before, after);
+    saved.Save(".", "after");
 
     for (Fault fault : {Fault::kError, Fault::kShortWrite}) {
       for (int n = 1;; ++n) {
@@ -297,6 +338,7 @@ TEST_F(DurabilityTest, EveryFailedCallLeavesTheStateBeforeOrAfter) {
         const std::map<int32_t, std::string> index = g_index;
         const std::string closed = CloseAndRead();
         EXPECT_TRUE(closed == before || closed == after) << closed;
+        saved.SaveResult(".");
         // A failure is reported, unless the operation got over it and completed (a
         // file that could not be closed or deleted when it was no longer needed).
         if (code == 0) {
@@ -307,11 +349,15 @@ TEST_F(DurabilityTest, EveryFailedCallLeavesTheStateBeforeOrAfter) {
         fs::current_path("crash");
         const std::string killed = CloseAndRead();
         EXPECT_TRUE(killed == before || killed == after) << killed;
+        saved.SaveResult(".");
         fs::current_path("..");
         fs::remove_all("crash");
       }
     }
   }
+  std::string out;
+  EXPECT_EQ(ReadWithDbfread(root, out), 0) << out;
+  std::printf("%s", out.c_str());
 }
 
 TEST_F(DurabilityTest, AHalfDoneReplacementIsFinishedAtTheNextOpen) {
