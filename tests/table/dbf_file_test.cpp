@@ -51,6 +51,41 @@ TEST_F(DbfFileTest, OpensAndReadsRecords) {
   EXPECT_EQ(t.state, UpdateState::kClosed);
 }
 
+// A record a killed append wrote but never counted: opening for writing puts the end
+// mark back after the counted records (readers that stop at the mark agree with the
+// count); a read-only open, or a table whose file ends with its records, writes nothing.
+TEST_F(DbfFileTest, OpenForWritingPutsTheEndMarkAfterTheCountedRecords) {
+  const uint32_t hl = 32 + 64 + 1, rl = 9;
+  std::string killed =
+      test::DbfBytes({kTwoFields.fields, kTwoFields.records, 0x03, 95, 12, 31, false});
+  killed[4] = 2;  // counts two of the three records
+  const std::string no_mark =
+      test::DbfBytes({kTwoFields.fields, kTwoFields.records, 0x03, 95, 12, 31, false});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    dos::OpenMode mode;
+    bool repaired;
+  } cases[] = {
+      {"uncounted record, for writing", killed, dos::OpenMode::kReadWrite, true},
+      {"uncounted record, read-only", killed, dos::OpenMode::kReadOnly, false},
+      {"no end mark after the last record", no_mark, dos::OpenMode::kReadWrite, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("K.DBF", c.bytes);
+    SetTableOpenMode(c.mode);
+    DbfTable t;
+    OpenDbf(t, "K");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    CloseDbf(t);
+    SetTableOpenMode(dos::OpenMode::kReadWrite);
+    std::string expected = c.bytes;
+    if (c.repaired) expected[hl + 2 * rl] = 0x1A;
+    EXPECT_EQ(ReadFileBytes("K.DBF"), expected);
+  }
+}
+
 TEST_F(DbfFileTest, EmptyTableHasNoRecordToRead) {
   WriteDbf("E.DBF", {kTwoFields.fields, {}});
   DbfTable t;
