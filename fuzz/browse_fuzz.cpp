@@ -109,10 +109,7 @@ void PushKeys(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string table = [] {
-    qv::dos::MakeDirectory(kDir);
-    return TableBytes();
-  }();
+  static const std::string table = TableBytes();
   if (size < 2 || size > 2048) return 0;
   qv::KitReset();
   qv::headless::Install();

@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     qv::UseThrowingTerminator();
     qv::InitTableKit();
-    qv::dos::MakeDirectory(kDir);
     return true;
   }();
   (void)ready;

@@ -85,11 +85,6 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qv::dos::MakeDirectory(kDir);
-    return true;
-  }();
-  (void)ready;
   if (size < 3 || size > 64 * 1024) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
   if (!qv::fuzz::WriteFile(kFile, bytes)) return 0;

@@ -265,11 +265,7 @@ bool Step(Bytes& in, Dialogs& dialogs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    const std::string d = qv::fuzz::WorkDir("editor-text");
-    qv::dos::MakeDirectory(d);
-    return d;
-  }();
+  static const std::string dir = qv::fuzz::WorkDir("editor-text");
   if (size > 8192) return 0;
   // Files a key may write (a block written out) go to the work directory; the fuzzer's own
   // paths stay relative to where it was started.

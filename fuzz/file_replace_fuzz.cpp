@@ -28,11 +28,6 @@ struct Pair {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qv::dos::MakeDirectory(kDir);
-    return true;
-  }();
-  (void)ready;
   if (size > 4096) return 0;
   qv::KitReset();
   const Pair pairs[] = {{kDir + "/R.DBF", kDir + "/R.$$F", "old table", "new table"},

@@ -5,6 +5,7 @@
 // false or an empty text.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,12 +28,14 @@ namespace qv::fuzz {
 // The directory a target keeps its files in: "qv-<name>-<pid>" in the directory the
 // fuzzer runs in (the fuzz script gives each target a scratch directory). One per
 // process, because the processes of a -jobs run share their working directory. Only
-// libc is used here, so that it can name a directory while globals are set up; the
-// target makes the directory before its first input.
+// libc is used here, so that it can name and make the directory while globals are set
+// up, before the first input.
 inline std::string WorkDir(const char* name) {
   char cwd[4096];
   const std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  return here + "/qv-" + name + "-" + std::to_string(getpid());
+  const std::string dir = here + "/qv-" + name + "-" + std::to_string(getpid());
+  ::mkdir(dir.c_str(), 0777);  // already there is as good
+  return dir;
 }
 
 inline bool WriteFile(const std::string& name, const std::string& bytes) {

@@ -82,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::UseThrowingTerminator();
     qv::InitTableKit();
     qv::InitIndex();
-    qv::dos::MakeDirectory(kDir);
     return TableBytes();
   }();
   if (size > 1 << 16) return 0;

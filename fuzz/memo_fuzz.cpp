@@ -14,11 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
   // Work files in a directory of this process inside the working directory.
-  static const std::string dir = [] {
-    const std::string d = qv::fuzz::WorkDir("memo");
-    dos::MakeDirectory(d);
-    return d;
-  }();
+  static const std::string dir = qv::fuzz::WorkDir("memo");
   const std::string in = dir + "/input.dbt", out = dir + "/copy.dbt";
   dos::Handle h = dos::kNoHandle, w = dos::kNoHandle;
   if (dos::Create(in, h) != 0) return 0;

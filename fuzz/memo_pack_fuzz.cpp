@@ -73,11 +73,6 @@ std::vector<std::vector<std::string>> Memos() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qv::dos::MakeDirectory(kDir);
-    return true;
-  }();
-  (void)ready;
   if (size < kRecords || size > 64 * 1024) return 0;
   qv::KitReset();
   qv::UseThrowingTerminator();

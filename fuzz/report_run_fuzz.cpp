@@ -114,10 +114,7 @@ std::string Options(uint8_t o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string table = [] {
-    qv::dos::MakeDirectory(kDir);
-    return TableBytes();
-  }();
+  static const std::string table = TableBytes();
   static const std::string memo = MemoBytes();
   if (size < 1 || size > 16384) return 0;
   qv::KitReset();

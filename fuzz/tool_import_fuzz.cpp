@@ -29,10 +29,10 @@
 #define Trim TableCreateTrim
 #include "tools/tool/table_create.cpp"
 #undef Trim
+#include "tools/tool/check_command.cpp"
 #include "tools/tool/init_command.cpp"
 #include "tools/tool/pack_command.cpp"
 #include "tools/tool/text_codec.cpp"
-#include "tools/tool/check_command.cpp"
 #define Digit ExactDigit
 #include "tools/tool/exact_values.cpp"
 #undef Digit
@@ -163,7 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::InitMemo();
     qv::CenturyOn();
     qv::FatalErrorsOff();
-    qv::dos::MakeDirectory(kDir);
     return true;
   }();
   (void)ready;
