@@ -1,8 +1,8 @@
 // quilvara-tool check over 1,000,000 records: the table checker (every value of every
 // record), the memo checker (a link every tenth record) and the index checker (a balanced tree of
 // 1,000,000 keys), against one pass summing the same bytes as the floor of any
-// checker that reads them all. The checkers' sources are compiled in (the tool is a
-// program). Prints seconds, nanoseconds a record and the ratio to the floor.
+// checker that reads them all. Prints seconds, nanoseconds a record and the ratio to the
+// floor.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,9 +10,9 @@
 
 #include "bench/bench_support.h"
 #include "tests/support/index_maker.h"
-#include "tools/tool/index_check.cpp"
-#include "tools/tool/memo_check.cpp"
-#include "tools/tool/table_check.cpp"
+#include "tools/tool/index_check.h"
+#include "tools/tool/memo_check.h"
+#include "tools/tool/table_check.h"
 
 int main() {
   using qv::bench::Seconds;

@@ -1,4 +1,4 @@
-// Fuzzes the table tool's checkers and exact values with their sources compiled in. The
+// Fuzzes the table tool's checkers and exact values (its library qv_tool). The
 // input is a selector byte, two length bytes, then a table's bytes, a memo file's bytes
 // and the rest as index bytes (or, with selector bit 0, as keys of an index built here).
 // - every checker ends on any bytes; a finding names its file and says what it is; its
@@ -17,12 +17,11 @@
 
 #include "fuzz/fuzz_files.h"
 #include "tests/support/index_maker.h"
-#include "tools/tool/exact_values.cpp"
-#include "tools/tool/index_check.cpp"
-#include "tools/tool/memo_check.cpp"
-#define Digit TableCheckDigit
-#include "tools/tool/table_check.cpp"
-#undef Digit
+#include "tools/tool/check_findings.h"
+#include "tools/tool/exact_values.h"
+#include "tools/tool/index_check.h"
+#include "tools/tool/memo_check.h"
+#include "tools/tool/table_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Fuzzes the table tool's parsers with its own sources compiled in: the field layout,
+// Fuzzes the table tool's parsers (its library qv_tool): the field layout,
 // CSV reading, the code page conversion and JSON strings, then a whole create and import
 // in a work directory. The input is a length byte, that many bytes of field layout, and the
 // CSV text.
@@ -18,31 +18,23 @@
 #include <string>
 #include <vector>
 
-// The tool is a program: its files are compiled into this one, its entry renamed.
-#define main quilvara_tool_main
-#include "tools/tool/main.cpp"
-#undef main
 #include "fuzz/fuzz_files.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_files.h"
 #include "platform/exit.h"
-// Both files have a helper of this name in their unnamed namespaces.
-#define Trim TableCreateTrim
-#include "tools/tool/table_create.cpp"
-#undef Trim
-#include "tools/tool/check_command.cpp"
-#include "tools/tool/init_command.cpp"
-#include "tools/tool/pack_command.cpp"
-#include "tools/tool/text_codec.cpp"
-#define Digit ExactDigit
-#include "tools/tool/exact_values.cpp"
-#undef Digit
-#include "tools/tool/index_check.cpp"
-#include "tools/tool/memo_check.cpp"
-#include "tools/tool/table_check.cpp"
-#include "tools/tool/tool_files.cpp"
-#define Upper ViewUpper
-#include "tools/tool/view_command.cpp"
-#undef Upper
+#include "table/country.h"
+#include "table/errors.h"
+#include "table/fields.h"
+#include "table/memo.h"
+#include "table/navigation.h"
+#include "table/table_init.h"
+#include "table/work_areas.h"
+#include "tools/tool/check_command.h"
+#include "tools/tool/create_command.h"
+#include "tools/tool/import_command.h"
+#include "tools/tool/table_create.h"
+#include "tools/tool/text_codec.h"
+#include "tools/tool/tool_messages.h"
 
 namespace {
 
@@ -126,7 +118,7 @@ void CheckTable(const std::string& spec, const std::vector<qv::FieldDescriptor>&
   int created = 0, imported = 0, checked = 0;
   {
     Quiet quiet;
-    created = qv::tool::Create(kTable, spec);
+    created = qv::tool::CreateCommand(kTable, spec);
   }
   Rule(created == qv::tool::kOk);
   qv::USE(kTable);
@@ -139,7 +131,7 @@ void CheckTable(const std::string& spec, const std::vector<qv::FieldDescriptor>&
   if (!qv::fuzz::WriteFile(kCsv, csv)) return;
   {
     Quiet quiet;
-    imported = qv::tool::Import(kTable, kCsv);
+    imported = qv::tool::ImportCommand(kTable, kCsv);
     qv::CloseDatabases();
     qv::ClearError();
     checked = qv::tool::RunCheck({kTable}, false);

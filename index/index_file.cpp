@@ -2,7 +2,6 @@
 #include "index/index_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "index/index_change.h"
@@ -10,8 +9,10 @@
 #include "index/key_maker.h"
 #include "index/node_cache.h"
 #include "index/recovery.h"
+#include "platform/byte_order.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_names.h"
+#include "platform/text_trim.h"
 #include "table/in_use.h"
 #include "table/navigation.h"
 
@@ -22,33 +23,19 @@ namespace {
 constexpr int kShortRead = 100;   // "Disk read error"
 constexpr int kShortWrite = 101;  // "Disk write error (probable cause: Disk Full)."
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
+// Node and header numbers are signed 32-bit values in the file.
 void Put32(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  bytes::PutLe32(p, static_cast<uint32_t>(v));
 }
 int32_t Get32(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return static_cast<int32_t>(bytes::GetLe32(p));
 }
 
 }  // namespace
 
 void IndexHeader::Encode(uint8_t* out) const {
   std::memset(out, 0, kIndexHeaderSize);
-  Put16(out, signature);
+  bytes::PutLe16(out, signature);
   Put32(out + 2, first_rec);
   Put32(out + 6, last_rec);
   out[10] = key_length;
@@ -57,7 +44,7 @@ void IndexHeader::Encode(uint8_t* out) const {
 
 IndexHeader IndexHeader::Decode(const uint8_t* in) {
   IndexHeader h;
-  h.signature = Get16(in);
+  h.signature = bytes::GetLe16(in);
   h.first_rec = Get32(in + 2);
   h.last_rec = Get32(in + 6);
   h.key_length = in[10];
@@ -153,11 +140,11 @@ std::string IndexPathFor(const std::string& name) {
 }
 
 std::pair<int, int> FindOpenIndex(const std::string& full_name) {
-  std::string want = Upper(full_name);
+  std::string want = text::UpperAscii(full_name);
   for (int a = 1; a <= kWorkAreaCount; ++a)
     for (int s = 1; s <= kOrders; ++s) {
       const auto& f = State().areas[a].slot[s];
-      if (f && Upper(f->name) == want) return {a, s};
+      if (f && text::UpperAscii(f->name) == want) return {a, s};
     }
   return {0, 0};
 }

@@ -10,18 +10,14 @@
 #include "index/key_lookup.h"
 #include "index/node_cache.h"
 #include "index/recovery.h"
+#include "platform/text_trim.h"
 #include "table/navigation.h"
 
 namespace qv::idx {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using text::Trim;
 
 bool TakeKeyword(std::string& text, const std::string& keyword) {
   bool seen = false;

@@ -7,6 +7,7 @@
 #include "index/key_maker.h"
 #include "index/node_cache.h"
 #include "index/recovery.h"
+#include "platform/text_trim.h"
 #include "table/navigation.h"
 
 namespace qv {
@@ -33,11 +34,6 @@ void FIND(const std::string& key) {
 namespace qv::idx {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
 
 // The node's key cut to n characters, compared with a search key of n characters.
 int ComparePrefix(const std::string& search, const IndexNode& node) {
@@ -267,14 +263,16 @@ void SyncIndex() {
     PlainKeyScope plain(f);
     FindKey(key);
   }
-  if (!State().found) Fail(212, "Key: \"" + Trimmed(key) + "\" not in index: " + f.name + ". [GO]");
+  if (!State().found)
+    Fail(212, "Key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
   while (std::memcmp(f.current->key, key.data(), f.key_length) == 0 && f.current->rec_no != rec) {
     int32_t before = f.current->node_no;
     FindNextRec();
     if (f.current->node_no == before) break;
   }
   if (std::memcmp(f.current->key, key.data(), f.key_length) != 0 || f.current->rec_no != rec)
-    Fail(212, "Record with key: \"" + Trimmed(key) + "\" not in index: " + f.name + ". [GO]");
+    Fail(212,
+         "Record with key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
 }
 
 void PlaceAtEnd() {

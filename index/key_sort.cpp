@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/recovery.h"
+#include "platform/byte_order.h"
 
 namespace qv::idx {
 
@@ -120,8 +121,8 @@ void KeySort::Append(int32_t rec_no, const char* key) {
     }
   }
   uint8_t* e = slot->data.data() + pos * entry_size_;
-  uint32_t u = static_cast<uint32_t>(rec_no);
-  for (int i = 0; i < 4; ++i) e[i] = static_cast<uint8_t>(u >> (8 * i));
+  const uint32_t u = static_cast<uint32_t>(rec_no);
+  bytes::PutLe32(e, u);
   std::memcpy(e + 4, key, key_length_);
   e[4 + key_length_] = static_cast<uint8_t>(u >> 8);
   e[5 + key_length_] = static_cast<uint8_t>(u);
@@ -254,9 +255,7 @@ int32_t KeySort::RecNo(int64_t s) {
   if (s < 0) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
   if (s > count_ - 1) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
   const uint8_t* e = Access(s, PageOf(count_ - 1), -1);
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(e[i]) << (8 * i);
-  return static_cast<int32_t>(u);
+  return static_cast<int32_t>(bytes::GetLe32(e));
 }
 
 const char* KeySort::Key(int64_t s) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_order.h"
 #include "platform/pc.h"
+#include "platform/text_trim.h"
 #include "table/errors.h"
 #include "table/in_use.h"
 #include "table/table_state.h"
@@ -18,30 +20,15 @@ using table_internal::State;
 constexpr int kSeekError = 25;  // a position the file cannot reach
 constexpr int kDiskFull = 101;  // a short write
 
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v);
-  PutLe16(p + 2, v >> 16);
-}
+using bytes::GetLe16;
+using bytes::GetLe32;
+using bytes::PutLe16;
+using bytes::PutLe32;
+using text::TrimRight;
 
 std::string TwoDigits(int v) {
   v %= 100;
   return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // The file position of byte `offset` of record n, or false when the file cannot
@@ -164,19 +151,19 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   uint32_t count = 0;
   uint8_t month = 0, day = 0, year = 0;
   if (old_layout) {
-    count = Le16(&head[1]);
+    count = GetLe16(&head[1]);
     month = head[3];
     day = head[4];
     year = head[5];
     t.header_length = kOldHeaderLength;
-    t.record_length = Le16(&head[6]);
+    t.record_length = GetLe16(&head[6]);
   } else {
     year = head[1];
     month = head[2];
     day = head[3];
-    count = Le32(&head[4]);
-    t.header_length = Le16(&head[8]);
-    t.record_length = Le16(&head[10]);
+    count = GetLe32(&head[4]);
+    t.header_length = GetLe16(&head[8]);
+    t.record_length = GetLe16(&head[10]);
   }
   t.last_update = TwoDigits(month) + "/" + TwoDigits(day) + "/" + TwoDigits(year);
   t.last_update_year = year;
@@ -391,7 +378,7 @@ void WriteDbfHeader(DbfTable& t) {
     t.header[5] = year;
     t.header[3] = static_cast<uint8_t>(now.month);
     t.header[4] = static_cast<uint8_t>(now.day);
-    PutLe16(&t.header[1], static_cast<uint32_t>(t.record_count));
+    PutLe16(&t.header[1], static_cast<uint16_t>(t.record_count));
   } else {
     t.header[1] = year;
     t.header[2] = static_cast<uint8_t>(now.month);

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace qv {
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using bytes::GetLe32;
+using bytes::PutLe32;
 
 uint32_t BlocksUp(uint32_t bytes) {
   return (bytes + kMemoBlock - 1) / kMemoBlock;
@@ -48,19 +46,19 @@ int ReadMemoHeader(dos::Handle h, MemoHeader& hdr) {
   int rc = dos::ReadAt(h, 0, b, sizeof b, got);
   if (rc != 0) return rc;
   if (got < sizeof b) return 213;
-  hdr.next_free = Get32(b);
-  hdr.wasted = Get32(b + 32);
+  hdr.next_free = GetLe32(b);
+  hdr.wasted = GetLe32(b + 32);
   return 0;
 }
 
 int WriteMemoHeader(dos::Handle h, const MemoHeader& hdr) {
   uint8_t b[4];
   uint32_t written = 0;
-  Put32(b, hdr.next_free);
+  PutLe32(b, hdr.next_free);
   int rc = dos::WriteAt(h, 0, b, 4, written);
   if (rc == 0 && written < 4) rc = 1005;
   if (rc != 0) return rc;
-  Put32(b, hdr.wasted);
+  PutLe32(b, hdr.wasted);
   rc = dos::WriteAt(h, 32, b, 4, written);
   if (rc == 0 && written < 4) rc = 1005;
   return rc;
@@ -68,7 +66,7 @@ int WriteMemoHeader(dos::Handle h, const MemoHeader& hdr) {
 
 int WriteEmptyMemoFile(dos::Handle h) {
   std::string bytes(kMemoBlock + 1, '\0');
-  Put32(reinterpret_cast<uint8_t*>(bytes.data()), 1);
+  PutLe32(reinterpret_cast<uint8_t*>(bytes.data()), 1);
   bytes[kMemoBlock] = static_cast<char>(kMemoEnd);
   uint32_t written = 0;
   int rc = dos::WriteAt(h, 0, bytes.data(), static_cast<uint32_t>(bytes.size()), written);

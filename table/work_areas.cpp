@@ -7,6 +7,7 @@
 #include "platform/dos_dir.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/text_trim.h"
 #include "table/errors.h"
 #include "table/fields.h"
 #include "table/file_replace.h"
@@ -22,24 +23,8 @@ using table_internal::State;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+using text::Trim;
+using text::TrimRight;
 
 // Index of the last directory separator, or npos.
 size_t LastSeparator(const std::string& name) {
@@ -116,7 +101,7 @@ void USE(const std::string& options, void* buffer, uint16_t size) {
 
   // Normalise: trimmed, upper case, one trailing blank, single blanks.
   std::string norm;
-  for (char c : Upper(Trim(options)) + " ") {
+  for (char c : text::UpperAscii(Trim(options)) + " ") {
     if (c == ' ' && !norm.empty() && norm.back() == ' ') continue;
     norm += c;
   }
@@ -246,7 +231,7 @@ uint8_t SelectedArea() {
 
 void SelectAlias(const std::string& alias) {
   ClearError();
-  const std::string key = Upper(TrimRight(alias.substr(0, 10)));
+  const std::string key = text::UpperAscii(TrimRight(alias.substr(0, 10)));
   for (int i = 1; i <= kWorkAreaCount; ++i) {
     WorkArea* a = Area(i);
     if (a && a->alias == key) {

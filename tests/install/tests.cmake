@@ -1,10 +1,7 @@
 # Installing: quilvara-tool init on its own (every file call failing in turn), then the
 # installation end to end: staged install, manual pages, the Debian package.
-add_executable(install_init_tests ${CMAKE_CURRENT_LIST_DIR}/init_command_test.cpp
-               ${CMAKE_SOURCE_DIR}/tools/tool/init_command.cpp
-               ${CMAKE_SOURCE_DIR}/tools/tool/table_create.cpp)
-target_include_directories(install_init_tests PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(install_init_tests PRIVATE qv_table qv_testsupport GTest::gtest
+add_executable(install_init_tests ${CMAKE_CURRENT_LIST_DIR}/init_command_test.cpp)
+target_link_libraries(install_init_tests PRIVATE qv_tool qv_testsupport GTest::gtest
                       GTest::gtest_main)
 gtest_discover_tests(install_init_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
+
 namespace qv::test {
 
 // Four bytes little-endian.
 inline std::string Le32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
+  uint8_t b[4];
+  bytes::PutLe32(b, v);
+  return std::string(reinterpret_cast<const char*>(b), 4);
 }
 
 // A memo file: header with next free block and wasted count, then the given block

@@ -31,4 +31,6 @@ inline constexpr const char* kCatalogueSharedFiles[] = {
 
 }  // namespace qv::tool
 " @ONLY)
-target_include_directories(${_target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(${_target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+# The version --version prints.
+target_compile_definitions(${_target} PRIVATE QV_VERSION="${PROJECT_VERSION}")

@@ -31,11 +31,4 @@ struct MemoLink {
   uint64_t block = 0;
 };
 
-// Little-endian numbers from a byte string; the caller keeps at + n inside it.
-inline uint32_t LeBytes(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
 }  // namespace qv::tool

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
+
 namespace qv::tool {
 namespace {
 
@@ -32,14 +34,14 @@ class IndexChecker {
       Fail("shorter than an index header (" + std::to_string(b_.size()) + " bytes)");
       return;
     }
-    if (LeBytes(b_, 0, 2) != kSignature) {
+    if (bytes::GetLe16(b_.data()) != kSignature) {
       Fail("not an index file: the signature is not 0x5431", b_.substr(0, 2));
       return;
     }
-    first_ = static_cast<int32_t>(LeBytes(b_, 2, 4));
-    last_ = static_cast<int32_t>(LeBytes(b_, 6, 4));
+    first_ = static_cast<int32_t>(bytes::GetLe32(b_.data() + 2));
+    last_ = static_cast<int32_t>(bytes::GetLe32(b_.data() + 6));
     kl_ = static_cast<uint8_t>(b_[10]);
-    count_ = static_cast<int32_t>(LeBytes(b_, 13, 4));
+    count_ = static_cast<int32_t>(bytes::GetLe32(b_.data() + 13));
     if (kl_ > kMaxKey) {
       Fail("the key length " + std::to_string(kl_) + " is more than 100");
       return;
@@ -76,11 +78,11 @@ class IndexChecker {
   Node At(int32_t n) const {
     const size_t at = static_cast<size_t>(n) * node_size_;
     Node d;
-    d.rec = static_cast<int32_t>(LeBytes(b_, at, 4));
-    d.no = static_cast<int32_t>(LeBytes(b_, at + 4, 4));
-    d.right = static_cast<int32_t>(LeBytes(b_, at + 8, 4));
-    d.left = static_cast<int32_t>(LeBytes(b_, at + 12, 4));
-    d.parent = static_cast<int32_t>(LeBytes(b_, at + 16, 4));
+    d.rec = static_cast<int32_t>(bytes::GetLe32(b_.data() + at));
+    d.no = static_cast<int32_t>(bytes::GetLe32(b_.data() + at + 4));
+    d.right = static_cast<int32_t>(bytes::GetLe32(b_.data() + at + 8));
+    d.left = static_cast<int32_t>(bytes::GetLe32(b_.data() + at + 12));
+    d.parent = static_cast<int32_t>(bytes::GetLe32(b_.data() + at + 16));
     d.key = b_.data() + at + 21;
     return d;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/byte_order.h"
 #include "table/memo_file.h"
 
 namespace qv::tool {
@@ -25,7 +26,7 @@ void CheckMemoBytes(const std::string& file, const std::string& b,
   }
   const uint64_t size = b.size();
   const uint64_t blocks = (size + kLinkBlock - 1) / kLinkBlock;
-  const uint64_t next_free = LeBytes(b, 0, 4), wasted = LeBytes(b, 32, 4);
+  const uint64_t next_free = bytes::GetLe32(b.data()), wasted = bytes::GetLe32(b.data() + 32);
   // The next free block is the size in blocks rounded up; an empty file (513 bytes) and
   // a compacted one end with a single end mark past the last block they count.
   const uint64_t low = size % kLinkBlock == 1 ? blocks - 1 : blocks;

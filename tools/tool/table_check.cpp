@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace qv::tool {
 namespace {
 
@@ -122,13 +124,13 @@ class TableChecker {
     facts_.has_memo = version == 0x83 || version == 0x8B;
     if (version != 0x03 && !facts_.has_memo && !old_) Fail("unknown version byte", b_.substr(0, 1));
     if (old_) {
-      count_ = LeBytes(b_, 1, 2);
+      count_ = bytes::GetLe16(b_.data() + 1);
       hl_ = kOldHeaderLength;
-      rl_ = LeBytes(b_, 6, 2);
+      rl_ = bytes::GetLe16(b_.data() + 6);
     } else {
-      count_ = LeBytes(b_, 4, 4);
-      hl_ = LeBytes(b_, 8, 2);
-      rl_ = LeBytes(b_, 10, 2);
+      count_ = bytes::GetLe32(b_.data() + 4);
+      hl_ = bytes::GetLe16(b_.data() + 8);
+      rl_ = bytes::GetLe16(b_.data() + 10);
     }
     facts_.record_count = count_;
     if (!ReadFields()) return;
