@@ -189,7 +189,8 @@ void ReportCommand() {
   if (!dest.empty()) {
     const bool screen = dest == "TO SCREEN";
     if (screen) {
-      PushWindow(1, 1, 80, 25);
+      // The report uses every row of the screen, however many it has.
+      PushWindow(1, 1, 80, ScreenRows());
     } else {
       OpenProgress();
     }

@@ -46,9 +46,19 @@ void TakeReport(const pc::MouseReport& report) {
   if (now & 1) bits |= kLeftPressed;
   if (now & 2) bits |= kRightPressed;
   if (now & 4) bits |= kMiddlePressed;
-  if ((in.prev_buttons & 1) && !(now & 1)) bits |= kLeftReleased;
-  if ((in.prev_buttons & 2) && !(now & 2)) bits |= kRightReleased;
-  if ((in.prev_buttons & 4) && !(now & 4)) bits |= kMiddleReleased;
+  // A press and its release are one action: the release is an event only in the
+  // region list that was active when the button went down. When the press ended
+  // that screen (a right click cancelling a report), the release reaches the screen
+  // behind and is dropped there instead of acting a second time.
+  static constexpr uint8_t kReleaseBit[3] = {kLeftReleased, kRightReleased, kMiddleReleased};
+  const uint32_t listening = in.active ? in.list : 0;
+  for (int b = 0; b < 3; ++b) {
+    const uint8_t driver_bit = static_cast<uint8_t>(1u << b);
+    const bool was_down = (in.prev_buttons & driver_bit) != 0, is_down = (now & driver_bit) != 0;
+    if (is_down && !was_down) in.press_list[b] = listening;
+    if (was_down && !is_down && listening != 0 && in.press_list[b] == listening)
+      bits |= kReleaseBit[b];
+  }
   in.prev_buttons = now;
   in.last_buttons = now;
   in.last_x = report.x;
@@ -128,7 +138,7 @@ void SetDoubleClickTicks(int ticks) {
 
 void PushMouse() {
   auto& in = Kit().input;
-  si::SavedMouse saved{in.regions, in.active, 0, 0};
+  si::SavedMouse saved{in.regions, in.active, 0, 0, in.list};
   if (in.present) pc::GetMousePos(saved.pointer_x, saved.pointer_y);
   try {
     in.stack.push_back(std::move(saved));
@@ -142,6 +152,7 @@ void PushMouse() {
     UpdatePointer();
   }
   in.regions.clear();
+  in.list = ++in.lists_made;
 }
 
 void PopMouse() {
@@ -154,6 +165,7 @@ void PopMouse() {
   si::SavedMouse saved = std::move(in.stack.back());
   in.stack.pop_back();
   in.regions = std::move(saved.regions);
+  in.list = saved.list;
   in.events.clear();
   if (saved.active && MouseInUse()) {
     in.active = true;

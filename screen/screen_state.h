@@ -55,6 +55,7 @@ struct SavedMouse {
   std::vector<MouseRegion> regions;
   bool active;
   int pointer_x, pointer_y;
+  uint32_t list = 0;  // the number of the saved region list
 };
 
 struct InputState {
@@ -71,7 +72,12 @@ struct InputState {
   std::vector<MouseRegion> regions;  // newest last; searched from the back
   std::vector<SavedMouse> stack;
   uint8_t prev_buttons = 0;  // driver bits of the previous report
-  uint8_t last_buttons = 0;  // driver bits of the last report seen
+  // Each region list pushed gets a number of its own (0: none). A button's release
+  // counts only in the list that was active when the button went down, so a click
+  // whose press ended a dialog does not act again in the screen behind it.
+  uint32_t list = 1, lists_made = 1;
+  uint32_t press_list[3] = {0, 0, 0};  // per button: the list its press was seen in
+  uint8_t last_buttons = 0;            // driver bits of the last report seen
   int last_x = 0, last_y = 0;
   int saved_pointer_x = 0, saved_pointer_y = 0;
   std::deque<InputEvent> events;  // mouse events matched to a region

@@ -16,9 +16,9 @@ void CatalogueTest::SetUp() {
   SetCountry(CountryFor(1));
 }
 
-void CatalogueTest::Restart() {
+void CatalogueTest::Restart(const headless::Options& screen) {
   KitReset();
-  headless::Install();
+  headless::Install(screen);
   con::ResetConsole();
   UseThrowingTerminator();
   InitSubsystems();

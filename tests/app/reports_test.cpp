@@ -12,12 +12,14 @@
 #include <map>
 #include <sstream>
 
+#include "app/main_menu.h"
 #include "app/reports_menu.h"
 #include "index/index_sets.h"
 #include "platform/dos_names.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "report/report_engine.h"
+#include "screen/screen_output.h"
 #include "table/errors.h"
 #include "table/navigation.h"
 #include "table/pack.h"
@@ -255,6 +257,34 @@ TEST_F(ReportsTest, ScreenReportRunsInAWindowAndRestoresTheScreen) {
   EXPECT_EQ(SelectedArea(), 2);
 }
 
+// On a screen taller than 25 rows the report writes to the last row; the record
+// screen behind it comes back whole, down to that row.
+TEST_F(ReportsTest, AScreenReportOnATallScreenRestoresEveryRow) {
+  Restart({.rows = 40});
+  Start();
+  Select(1);
+  for (int r = 26; r <= 40; ++r) WriteAt(1, r, "behind the report, row " + std::to_string(r));
+  std::vector<pc::Cell> before(pc::VideoMemory(), pc::VideoMemory() + 40 * pc::kColumns);
+  bool reached_last_row = false;
+  headless::PushKey('A', 0x1E);  // Categories
+  headless::PushKey('S', 0x1F);  // Screen
+  headless::WhenWaiting([&] {
+    if (!ScreenHas("End of Report. Press any key to continue...")) return false;
+    reached_last_row = headless::TextAt(1, 40, 13) == "End of Report";
+    headless::PushKey(' ', 0x39);
+    return true;
+  });
+  ReportCommand();
+  EXPECT_TRUE(reached_last_row);
+  std::vector<pc::Cell> after(pc::VideoMemory(), pc::VideoMemory() + 40 * pc::kColumns);
+  for (int r = 0; r < 40; ++r) {
+    if (r == 24) continue;  // the reports menu's last description
+    EXPECT_TRUE(
+        std::equal(before.begin() + r * 80, before.begin() + r * 80 + 80, after.begin() + r * 80))
+        << "row " << r + 1 << ": " << headless::RowText(r + 1);
+  }
+}
+
 TEST_F(ReportsTest, DiskIdReportLeavesTheTitlesInDiskIdOrder) {
   Select(2);
   headless::PushKey('D', 0x20);  // Disk ID
@@ -283,6 +313,45 @@ TEST_F(ReportsTest, AnEmptyTableRefusesEveryReport) {
   });
   ReportCommand();
   EXPECT_TRUE(seen);
+}
+
+// A right click that cancels a report is one action: its press cancels, and its
+// release must not reach the main menu behind as Esc (which would end the program).
+// Each case runs the main menu, starts a report, waits for the screen the case names,
+// right-clicks there and then expects the main menu back, waiting for Q.
+TEST_F(ReportsTest, ARightClickThatCancelsAReportLeavesTheMainMenuRunning) {
+  struct Case {
+    const char* name;
+    const char* keys;    // after R for Reports: the report's and the destination's keys
+    const char* prompt;  // the screen the right click is given on
+    bool printer_off;
+  };
+  const Case cases[] = {
+      {"screenful prompt", "LS", "Press any key for more or ESC to Quit...", false},
+      {"pause line", "AFOUT\rx", "PAUSED: Press <Esc> to Cancel report", false},
+      {"printer wait", "AP", "Wait for printer-ready or press <Esc> to cancel report", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Start();
+    if (c.printer_off) headless::SetPrinterStatus(0, 0x08);  // I/O error: not selected
+    headless::PushKey('R', 0x13);
+    for (const char* k = c.keys; *k; ++k) headless::PushKey(static_cast<uint8_t>(*k), 0);
+    bool prompted = false, menu_back = false;
+    headless::WhenWaiting([&] {
+      if (!ScreenHas(c.prompt)) return false;
+      prompted = true;
+      headless::PushClick(40, 12, 1);
+      headless::PushAction([&] { menu_back = ScreenHas(" MAIN MENU "); });
+      headless::PushKey('Q', 0x10);
+      return true;
+    });
+    MainMenuLoop();
+    EXPECT_TRUE(prompted);
+    EXPECT_TRUE(menu_back) << "the main menu did not wait for the next key";
+    EXPECT_EQ(headless::PendingInput(), 0u);
+  }
 }
 
 }  // namespace

@@ -123,6 +123,60 @@ TEST_F(InputEventsTest, PopMouseGivesBackTheRegionsBelow) {
   EXPECT_EQ(ErrorText(), "Empty mouse stack [PopMouse]");
 }
 
+// A press and its release are one action: the release counts only in the region
+// list that was listening when the button went down.
+TEST_F(InputEventsTest, AReleaseCountsOnlyWhereItsPressWasSeen) {
+  Dialog();  // the screen behind: a right release on its box is its Esc
+  const int box_col = 12, box_row = 4;
+
+  // The press closes a dialog opened over it: the release reaches the screen behind
+  // and is dropped there.
+  PushMouse();
+  AddMouseRegion(kMaskAnyRelease | kRightPressed, 50, 1, 1, 80, 25);
+  ActivateMouse();
+  headless::PushClick(box_col, box_row, 1);
+  headless::PushKey('k');
+  EXPECT_EQ(Next().buttons, kRightPressed);
+  PopMouse();
+  InputEvent ev = Next();
+  EXPECT_EQ(ev.kind, EventKind::kKey) << "the release reached the screen behind";
+
+  // A dialog opened while the button is down does not get the release ...
+  headless::PushMouse(12, 5, 1);  // left down on item 1: the bar moves there
+  EXPECT_EQ(Next().buttons, kLeftPressed);
+  PushMouse();
+  AddMouseRegion(kMaskAnyRelease, 51, 1, 1, 80, 25);
+  ActivateMouse();
+  headless::PushMouse(12, 5, 0);
+  headless::PushKey('m');
+  EXPECT_EQ(Next().kind, EventKind::kKey);
+  PopMouse();
+  // ... while a press seen by the screen behind is released there after a dialog
+  // came and went.
+  headless::PushMouse(18, 5, 1);
+  EXPECT_EQ(Next().buttons, kLeftPressed);
+  PushMouse();
+  AddMouseRegion(kMaskAnyRelease, 52, 1, 1, 80, 25);
+  ActivateMouse();
+  headless::PushKey('o');
+  EXPECT_EQ(Next().ch, 'o');
+  PopMouse();
+  headless::PushMouse(18, 5, 0);
+  ev = Next();
+  EXPECT_EQ(ev.id, 2);
+  EXPECT_EQ(ev.buttons, kLeftReleased);
+
+  // Pressed while no list listened (the mouse not active), released in a menu.
+  PushMouse();
+  headless::PushMouse(12, 5, 2);
+  headless::PushKey('p');
+  EXPECT_EQ(NextKey(), 'p');  // the key reader drops the unclaimed report
+  PopMouse();
+  headless::PushMouse(12, 5, 0);
+  headless::PushKey('q');
+  EXPECT_EQ(Next().kind, EventKind::kKey);
+}
+
 TEST_F(InputEventsTest, RegionsAreRelativeToTheTextWindow) {
   con::Window(11, 6, 80, 25);
   PushMouse();

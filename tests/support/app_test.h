@@ -33,8 +33,8 @@ class CatalogueTest : public PlatformTest {
   // Start for a start-up that ends the program: its exit code, -1 when it returned.
   int StartUntilItEnds();
   // Ends the running catalogue as a kit reset does (tables and indexes closed) and
-  // brings the subsystems up again, ready for another Start.
-  void Restart();
+  // brings the subsystems up again on a fresh headless screen, ready for another Start.
+  void Restart(const headless::Options& screen = {});
 
   // ---- script ----
   static void Key(uint8_t ch);
