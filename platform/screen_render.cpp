@@ -113,14 +113,20 @@ std::string AttrSgr(uint8_t attr, const RenderOptions& opt) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 7;
   bool blink = attr & 0x80;
   if (opt.mono) {
-    if ((fg & 7) == 0 && bg == 7) {
-      s += ";7";  // reverse video
-    } else if ((fg & 7) == 0 && bg == 0) {
-      s += ";8";  // nothing shows
-    } else if ((fg & 7) == 1) {
-      s += ";4";
+    if (fg == 8 && bg == 0) {
+      // Dark grey on black, which the MDA does not show at all, is drawn dim: the kit
+      // uses it for text that must stay readable (the browse's deleted records).
+      s += ";2";
+    } else {
+      if ((fg & 7) == 0 && bg == 7) {
+        s += ";7";  // reverse video
+      } else if (fg == 0 && bg == 0) {
+        s += ";8";  // nothing shows
+      } else if ((fg & 7) == 1) {
+        s += ";4";
+      }
+      if (fg & 8) s += ";1";
     }
-    if (fg & 8) s += ";1";
   } else {
     if (fg >= 8 && opt.colors < 16) {
       s += ";1;3";

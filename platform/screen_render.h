@@ -13,7 +13,9 @@
 // terminal colours bright foregrounds use SGR 90-97; with 8 they use bold. The
 // monochrome mapping (video mode 7) follows the MDA: 70h-like attributes (background
 // 7, foreground 0) are reverse video, foreground 1 is underline, bit 3 is bold, bit 7
-// blink, foreground and background 0 is invisible (concealed), everything else normal.
+// blink, foreground and background 0 is invisible (concealed), everything else normal;
+// except that dark grey on black (08h), invisible on the MDA, is drawn dim, so text in
+// it (the browse's deleted records) stays readable.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/forms.h"
+#include "platform/screen_render.h"
 #include "screen/screen_output.h"
 #include "table/escape.h"
 #include "tests/support/browse_test.h"
@@ -86,6 +87,31 @@ TEST_F(BrowseKeysTest, DeletedRecordsAndTheCurrentCellHaveTheirColours) {
   Esc();
   BROWSE("");
   EXPECT_EQ(attrs, (std::vector<uint8_t>{0x07, 0x70, 0x4E, 0x4E, 0x1F, 0x70}));
+}
+
+// In monochrome the deleted colours are the defaults, dark grey on black and grey on
+// black; the terminal draws the first dim, so a deleted record's data stays visible.
+TEST_F(BrowseKeysTest, DeletedRecordsStayVisibleInMonochrome) {
+  headless::Install({.rows = 25, .color = false});
+  ASSERT_FALSE(IsColorDisplay());
+  OpenTable({{"NAME", 8}, {"CITY", 6}}, {{"Ann", "Leeds"}, {"Bob", "York"}}, false, {2});
+  std::vector<uint8_t> attrs;
+  std::string deleted_row;
+  Then([&] {
+    attrs = {Attr(2, 5), Attr(11, 5)};
+    deleted_row = Text(2, 5, 15);
+  });
+  Esc();
+  BROWSE("");
+  EXPECT_EQ(deleted_row, "Bob     \xb3York  ");
+  EXPECT_EQ(attrs, (std::vector<uint8_t>{0x08, 0x08}));
+  term::RenderOptions mono;
+  mono.mono = true;
+  for (uint8_t a : attrs) {
+    const std::string sgr = term::AttrSgr(a, mono);
+    EXPECT_EQ(sgr.find(";8"), std::string::npos) << "concealed: " << sgr.substr(1);
+    EXPECT_NE(sgr.find(";2"), std::string::npos) << "not dim: " << sgr.substr(1);
+  }
 }
 
 TEST_F(BrowseKeysTest, PagesHomeAndEndMoveTheRows) {

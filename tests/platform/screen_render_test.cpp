@@ -37,13 +37,24 @@ TEST(ScreenRender, AttributeToSgr) {
     const RenderOptions* opt;
     const char* sgr;
   } cases[] = {
-      {0x07, &kOpt, "\x1b[0;37;40m"},    {0x1E, &kOpt, "\x1b[0;93;44m"},
-      {0x4F, &kOpt, "\x1b[0;97;41m"},    {0x70, &kOpt, "\x1b[0;30;47m"},
-      {0x8E, &kOpt, "\x1b[0;93;40;5m"},  {0x36, &kOpt, "\x1b[0;33;46m"},
-      {0x1E, &eight, "\x1b[0;1;33;44m"}, {0x07, &mono, "\x1b[0m"},
-      {0x70, &mono, "\x1b[0;7m"},        {0x0F, &mono, "\x1b[0;1m"},
-      {0x01, &mono, "\x1b[0;4m"},        {0x00, &mono, "\x1b[0;8m"},
-      {0xF0, &mono, "\x1b[0;7;5m"},      {0x1F, &mono, "\x1b[0;1m"},
+      {0x07, &kOpt, "\x1b[0;37;40m"},
+      {0x1E, &kOpt, "\x1b[0;93;44m"},
+      {0x4F, &kOpt, "\x1b[0;97;41m"},
+      {0x70, &kOpt, "\x1b[0;30;47m"},
+      {0x8E, &kOpt, "\x1b[0;93;40;5m"},
+      {0x36, &kOpt, "\x1b[0;33;46m"},
+      {0x1E, &eight, "\x1b[0;1;33;44m"},
+      {0x07, &mono, "\x1b[0m"},
+      {0x70, &mono, "\x1b[0;7m"},
+      {0x0F, &mono, "\x1b[0;1m"},
+      {0x01, &mono, "\x1b[0;4m"},
+      {0x00, &mono, "\x1b[0;8m"},
+      {0xF0, &mono, "\x1b[0;7;5m"},
+      {0x1F, &mono, "\x1b[0;1m"},
+      // Dark grey on black is dim, not hidden; only black on black is.
+      {0x08, &mono, "\x1b[0;2m"},
+      {0x88, &mono, "\x1b[0;2;5m"},
+      {0x80, &mono, "\x1b[0;8;5m"},
   };
   for (auto c : cases)
     EXPECT_EQ(Printable(AttrSgr(c.attr, *c.opt)), Printable(c.sgr)) << "attribute " << int(c.attr);
