@@ -18,31 +18,13 @@
 #include "table/memo.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "tools/tool/key_expression.h"
 
 namespace qv::tool {
 namespace {
 
 constexpr int kFrame = 65;  // double frame with the browse's marks
 constexpr const char* kCommand = "NOMODIFY SHOWMEMOS";
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a, e + 1 - a);
-}
-
-// One part of a key: a field's bytes (upper-cased or not), or the record number.
-struct KeyPart {
-  uint16_t offset = 0, length = 0;
-  bool upper = false;
-  bool recno = false;  // the record number right-aligned in 6 characters
-};
-constexpr int kRecNoWidth = 6;
 
 std::string EngineText() {
   return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
@@ -53,57 +35,16 @@ std::string EngineText() {
 bool ViewKeyMaker(const std::string& key, KeyMaker& maker, std::string& error) {
   const WorkArea* a = CurrentArea();
   if (!a) return false;
-  std::vector<KeyPart> parts;
-  std::string rest = Upper(key);
-  while (!rest.empty()) {
-    const size_t plus = rest.find('+');
-    std::string item = Trimmed(rest.substr(0, plus));
-    rest = plus == std::string::npos ? "" : rest.substr(plus + 1);
-    KeyPart part;
-    if (item == "RECNO()") {
-      part.recno = true;
-      parts.push_back(part);
-      continue;
-    }
-    if (item.size() > 7 && item.compare(0, 6, "UPPER(") == 0 && item.back() == ')') {
-      part.upper = true;
-      item = Trimmed(item.substr(6, item.size() - 7));
-    }
-    const uint8_t f = FieldNo(item);
-    if (f == 0) {
-      error = "the key names \"" + item + "\", which is no field of " + DbfName();
-      return false;
-    }
-    const FieldDescriptor& d = a->table.fields[f - 1];
-    part.offset = d.offset;
-    part.length = d.length;
-    parts.push_back(part);
-  }
-  if (parts.empty()) {
-    error = "the key names no field";
-    return false;
-  }
-  // Keys are made from the raw record as stored (dates as YYYYMMDD), the way the
-  // index was built over the table's bytes.
-  maker = [parts] {
+  std::vector<KeyField> fields;
+  for (const FieldDescriptor& d : a->table.fields)
+    fields.push_back(KeyField{d.name, d.offset, d.length});
+  KeyExpression expression;
+  if (!expression.Parse(key, fields, DbfName(), error)) return false;
+  maker = [expression] {
     const WorkArea* area = CurrentArea();
-    std::string k;
-    if (!area) return k;
+    if (!area) return std::string();
     const std::vector<uint8_t>& raw = area->table.raw_record;
-    for (const KeyPart& p : parts) {
-      if (p.recno) {
-        const std::string n = std::to_string(RecNo());
-        k += std::string(n.size() < kRecNoWidth ? kRecNoWidth - n.size() : 0, ' ') + n;
-        continue;
-      }
-      for (uint16_t i = 0; i < p.length; ++i) {
-        const size_t at = static_cast<size_t>(p.offset) + i;
-        char c = at < raw.size() ? static_cast<char>(raw[at]) : ' ';
-        if (p.upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        k += c;
-      }
-    }
-    return k;
+    return expression.Make(raw.data(), raw.size(), static_cast<uint32_t>(RecNo()));
   };
   return true;
 }

@@ -4,10 +4,9 @@
 //   view TABLE [INDEX.IND KEY]
 //
 // Every field is a column; the browse menu (F10) offers Goto, Search and Continue, and
-// Find when an index is given with the key it was built on (KEY: field names joined
-// by "+", each as stored or as UPPER(NAME), and RECNO() for the record number in six
-// characters, e.g. "UPPER(DISK_ID)+RECNO()"). F2 or Ctrl-Home
-// on a memo column shows the memo in the memo editor, read-only.
+// Find when an index is given with the key it was built on (KEY: the key text of
+// key_expression.h, e.g. "UPPER(DISK_ID)+RECNO()"). F2 or Ctrl-Home on a memo column
+// shows the memo in the memo editor, read-only.
 //
 // The table, its memo file and the index are opened read-only (the table engine's open
 // mode), so nothing can be written to them and a table on a read-only disk or with
