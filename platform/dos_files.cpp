@@ -216,11 +216,14 @@ class PosixFileSystem final : public FileSystem {
     h = kNoHandle;
     std::string path = HostPath(name);
     if (path.empty()) return 2;
-    int flags = (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Opened without blocking, so a FIFO or a device in a file's place is refused at once
+    // (a FIFO's open would wait for a writer); a regular file then reads as usual.
+    int flags = (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) return NameError(errno, path);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a directory is not a file
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||  // a directory is not a file
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return 5;
     }
@@ -383,7 +386,7 @@ class PosixFileSystem final : public FileSystem {
   long LockHolder(const std::string& name) override {
     std::string path = HostPath(name);
     if (path.empty()) return 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
     long pid = 0;
     struct stat st;

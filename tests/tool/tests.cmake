@@ -7,3 +7,9 @@ target_compile_definitions(tool_tests PRIVATE
   QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(tool_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# The program's command line and output end to end.
+add_test(NAME tool_output_e2e
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tool_output_e2e.py ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_output_e2e)
+set_tests_properties(tool_output_e2e PROPERTIES TIMEOUT 200)

@@ -23,19 +23,15 @@ bool IsIndexName(const std::string& name) {
   return ext == ".IND";
 }
 
-// Bytes found, readable on a terminal: code page 437 as UTF-8, control bytes as \xNN.
+// Bytes found, readable on a terminal inside quotes: code page 437 as UTF-8, quotes and
+// backslashes after a backslash, control bytes as \xHH.
 std::string Shown(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, c == '"' || c == '\\' ? "\\%c" : "\\x%02X", c);
-      out += buf;
-    } else {
-      out += Cp437ToUtf8(std::string(1, static_cast<char>(c)));
-    }
+  std::string quoted;
+  for (char c : bytes) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  return out;
+  return DisplayText(Cp437ToUtf8(quoted));
 }
 
 void Print(const Finding& f, bool json) {
@@ -53,7 +49,7 @@ void Print(const Finding& f, bool json) {
   if (f.warning) line += "warning: ";
   if (f.record) line += "record " + std::to_string(f.record) + (f.field.empty() ? ": " : ", ");
   if (!f.field.empty()) line += f.field + ": ";
-  line += f.what;
+  line = DisplayText(line + f.what);
   if (!f.found.empty()) line += " (found \"" + Shown(f.found) + "\")";
   std::printf("%s\n", line.c_str());
 }
@@ -125,7 +121,7 @@ int RunCheck(const std::vector<std::string>& args, bool json) {
     std::printf("{\"summary\": %s, \"files\": %s, \"problems\": %zu, \"warnings\": %zu}\n",
                 JsonString(summary).c_str(), JsonString(names).c_str(), problems, warnings);
   else
-    std::printf("%s: %s\n", names.c_str(), summary.c_str());
+    std::printf("%s: %s\n", DisplayText(names).c_str(), summary.c_str());
   return problems ? 1 : 0;
 }
 

@@ -134,7 +134,9 @@ std::string ReadingCommands() {
 }
 
 std::string Overview() {
-  std::string out = "usage: quilvara-tool COMMAND ...\n\n";
+  std::string out =
+      "usage: quilvara-tool COMMAND ...\n"
+      "       quilvara-tool --version\n\n";
   for (const Command& c : kCommands) {
     std::vector<std::string> usage = Lines(c.usage), help = Lines(c.help);
     for (size_t i = 0; i + 1 < usage.size(); ++i) out += "  " + usage[i] + "\n";
@@ -284,9 +286,17 @@ const Command* FindCommand(const std::string& name) {
 
 int RunTool(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(Overview().c_str(), args.empty() ? stderr : stdout);
-    return args.empty() ? kUsage : kOk;
+  if (args.empty()) {
+    std::fputs(Overview().c_str(), stderr);
+    return kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(Overview().c_str(), stdout);
+    return FinishOutput(kOk);
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    std::printf("quilvara-tool %s\n", QV_VERSION);
+    return FinishOutput(kOk);
   }
   const Command* c = FindCommand(args[0]);
   if (c == nullptr) {
@@ -301,12 +311,12 @@ int RunTool(int argc, char** argv) {
     return UsageError(*c, why);
   if (help) {
     std::fputs(CommandHelp(*c).c_str(), stdout);
-    return kOk;
+    return FinishOutput(kOk);
   }
   SetUpEngine(*c);
   const int status = c->run(parsed);
   if (status == kUsage) return UsageError(*c, "");
-  return status;
+  return FinishOutput(status);
 }
 
 }  // namespace qv::tool

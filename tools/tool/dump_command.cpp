@@ -39,10 +39,18 @@ int DumpCommand(const std::string& name, bool json) {
   const std::string memo_name = t.has_memo ? MemoFileName() : "";
   std::string memo_bytes;
   if (t.has_memo && !ReadWholeFile(memo_name, memo_bytes))
-    return Problem(memo_name + ": cannot read");
+    return Problem(memo_name + ": cannot read" +
+                   (NotRegularFile(memo_name).empty()
+                        ? ""
+                        : ": " + NotRegularFile(memo_name) + ", not a regular file"));
+  // Every CSV value goes through CsvExportField: the table's bytes never reach the
+  // terminal raw, and import reads the escapes back to the same bytes.
+  auto csv = [](const std::string& cp437, bool memo = false) {
+    return CsvField(CsvExportField(Cp437ToUtf8(cp437), memo));
+  };
   if (!json) {
     std::string head;
-    for (size_t i = 0; i < t.fields.size(); ++i) head += (i ? "," : "") + t.fields[i].name;
+    for (size_t i = 0; i < t.fields.size(); ++i) head += (i ? "," : "") + csv(t.fields[i].name);
     std::printf("%s\n", head.c_str());
   }
   int status = kOk;
@@ -60,7 +68,7 @@ int DumpCommand(const std::string& name, bool json) {
       switch (d.type) {
         case 'N':
         case 'F':
-          value = json ? JsonNumberText(raw) : Trim(raw);
+          value = json ? JsonNumberText(raw) : csv(Trim(raw));
           break;
         case 'L': {
           char c = raw.empty() ? ' ' : raw[0];
@@ -69,8 +77,7 @@ int DumpCommand(const std::string& name, bool json) {
           break;
         }
         case 'D':
-          value = Trim(raw);
-          if (json) value = JsonString(value);
+          value = json ? JsonString(Cp437ToUtf8(Trim(raw))) : csv(Trim(raw));
           break;
         case 'M': {
           std::string text;
@@ -80,22 +87,21 @@ int DumpCommand(const std::string& name, bool json) {
                     std::to_string(block) + " lies beyond the end of " + memo_name);
             status = kProblem;
           }
-          text = Cp437ToUtf8(text);
-          value = json ? JsonString(text) : CsvField(text);
+          value = json ? JsonString(Cp437ToUtf8(text)) : csv(text, true);
           break;
         }
         default: {
-          std::string text = Cp437ToUtf8(TrimRight(raw));
-          value = json ? JsonString(text) : CsvField(text);
+          value = json ? JsonString(Cp437ToUtf8(TrimRight(raw))) : csv(TrimRight(raw));
         }
       }
       if (json)
-        line += (f > 1 ? ", " : "") + JsonString(d.name) + ": " + value;
+        line += (f > 1 ? ", " : "") + JsonString(Cp437ToUtf8(d.name)) + ": " + value;
       else
         line += (f > 1 ? "," : "") + value;
     }
     if (json) line += "}}";
     std::printf("%s\n", line.c_str());
+    if (OutputFailed()) break;  // the dispatch says why
   }
   CloseDatabases();
   return status;

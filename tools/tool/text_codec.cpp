@@ -32,7 +32,126 @@ void PutUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+bool Continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+  return c >= lo && c <= hi;
+}
+
+// The length of the well-formed UTF-8 sequence at s[i] and its code point, or 0 when the
+// bytes there are not one (overlong, surrogate, past U+10FFFF, cut short, stray).
+size_t Utf8Sequence(std::string_view s, size_t i, uint32_t& cp) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char c = at(0);
+  const size_t left = s.size() - i;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (left < 2 || !Continuation(at(1))) return 0;
+    cp = ((c & 0x1Fu) << 6) | (at(1) & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    if (left < 3 || !Continuation(at(1), lo, hi) || !Continuation(at(2))) return 0;
+    cp = ((c & 0x0Fu) << 12) | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (left < 4 || !Continuation(at(1), lo, hi) || !Continuation(at(2)) || !Continuation(at(3)))
+      return 0;
+    cp = ((c & 0x07u) << 18) | ((at(1) & 0x3Fu) << 12) | ((at(2) & 0x3Fu) << 6) | (at(3) & 0x3Fu);
+    return 4;
+  }
+  return 0;
+}
+
+bool IsControl(uint32_t cp) {
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
+}
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// True when s[i] is a backslash that reads as an escape: "\x" and two hex digits.
+bool EscapeAt(std::string_view s, size_t i) {
+  return s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && IsHex(s[i + 2]) && IsHex(s[i + 3]);
+}
+
+void PutEscaped(std::string& out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (unsigned char c : bytes) {
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+}
+
+// Valid UTF-8 kept, the rest escaped; line feeds kept when asked; backslashes that read
+// as escapes escaped when asked.
+std::string Escaped(std::string_view s, bool keep_line_feeds, bool guard_backslash) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(s, i, cp);
+    if (n == 0) {
+      PutEscaped(out, s.substr(i, 1));
+      ++i;
+      continue;
+    }
+    if (IsControl(cp) && !(keep_line_feeds && cp == '\n'))
+      PutEscaped(out, s.substr(i, n));
+    else if (guard_backslash && EscapeAt(s, i))
+      PutEscaped(out, s.substr(i, 1));
+    else
+      out.append(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string DisplayText(std::string_view utf8_or_bytes) {
+  return Escaped(utf8_or_bytes, false, false);
+}
+
+std::string CsvExportField(std::string_view utf8, bool keep_line_feeds) {
+  return Escaped(utf8, keep_line_feeds, true);
+}
+
+std::string CsvImportUnescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (EscapeAt(field, i)) {
+      out += static_cast<char>(HexValue(field[i + 2]) * 16 + HexValue(field[i + 3]));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+bool ValidUtf8(std::string_view text, size_t* bad_at) {
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(text, i, cp);
+    if (n == 0) {
+      if (bad_at) *bad_at = i;
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
 
 std::string Cp437ToUtf8(const std::string& bytes) {
   std::string out;
@@ -45,43 +164,15 @@ bool Utf8ToCp437(const std::string& utf8, std::string& out) {
   out.clear();
   bool ok = true;
   for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
     uint32_t cp = 0;
-    size_t n = 0;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
+    const size_t n = Utf8Sequence(utf8, i, cp);
+    if (n == 0) {
       out += '?';
       ok = false;
       ++i;
       continue;
     }
-    if (i + n > utf8.size()) {
-      out += '?';
-      return false;
-    }
-    bool bad = false;
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char d = static_cast<unsigned char>(utf8[i + k]);
-      if ((d & 0xC0) != 0x80) bad = true;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    i += bad ? 1 : n;
-    if (bad) {
-      out += '?';
-      ok = false;
-      continue;
-    }
+    i += n;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
       continue;
@@ -167,8 +258,15 @@ std::string CsvField(const std::string& value) {
 
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(utf8, i, cp);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    switch (cp) {
       case '"':
         out += "\\\"";
         break;
@@ -185,14 +283,15 @@ std::string JsonString(const std::string& utf8) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
+        if (IsControl(cp)) {
           char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
           out += buf;
         } else {
-          out += static_cast<char>(c);
+          out.append(utf8, i, n);
         }
     }
+    i += n;
   }
   return out + "\"";
 }

@@ -1,6 +1,9 @@
 #include "tools/tool/tool_files.h"
 
+#include <sys/stat.h>
+
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 
 namespace qv::tool {
 
@@ -15,6 +18,17 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   }
   dos::Close(h);
   return rc == 0 && got == size;
+}
+
+std::string NotRegularFile(const std::string& name) {
+  struct stat st;
+  const std::string path = dos::HostPath(name);
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a file";
 }
 
 }  // namespace qv::tool

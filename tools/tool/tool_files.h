@@ -10,4 +10,9 @@ namespace qv::tool {
 // The whole file into bytes; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& name, std::string& bytes);
 
+// What stands under the name when it is not a regular file ("a FIFO", "a folder", "a
+// device", ...); "" for a regular file or no file. The file services refuse such files at
+// once (a FIFO is never waited on); this says why.
+std::string NotRegularFile(const std::string& name);
+
 }  // namespace qv::tool

@@ -1,6 +1,8 @@
 #include "tools/tool/tool_messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -8,11 +10,13 @@
 #include "table/in_use.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "tools/tool/text_codec.h"
+#include "tools/tool/tool_files.h"
 
 namespace qv::tool {
 
 int Problem(const std::string& what) {
-  std::fprintf(stderr, "quilvara-tool: %s\n", what.c_str());
+  std::fprintf(stderr, "quilvara-tool: %s\n", DisplayText(what).c_str());
   return kProblem;
 }
 
@@ -29,14 +33,47 @@ std::string WriteProblem(const std::string& name, int rc) {
   return name + ": cannot write: " + ErrorMessage(rc);
 }
 
+std::string OpenProblem(const std::string& name) {
+  const std::string table = DefaultExt(name, "DBF");
+  for (const std::string& file : {table, ForceExt(table, "DBT")}) {
+    const std::string what = NotRegularFile(file);
+    if (!what.empty()) return file + ": " + what + ", not a regular file; not read";
+  }
+  return name + ": " + Engine();
+}
+
 bool OpenTable(const std::string& name) {
   Select(1);
   USE(name);
   if (ErrorCode() != 0) {
-    Problem(name + ": " + Engine());
+    Problem(OpenProblem(name));
     return false;
   }
   return true;
+}
+
+namespace {
+int g_output_errno = 0;  // the reason of the first failed write OutputFailed saw
+}  // namespace
+
+bool OutputFailed() {
+  if (std::ferror(stdout) == 0) return false;
+  // Asked right after the write that failed: errno still holds its reason.
+  if (g_output_errno == 0) g_output_errno = errno;
+  return true;
+}
+
+int FinishOutput(int status) {
+  // The flush writes what is buffered; when an earlier write failed, its reason was kept
+  // (or the flush gives it again).
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int flush_errno = errno;
+  if (flushed && std::ferror(stdout) == 0) return status;
+  int reason = g_output_errno ? g_output_errno : flush_errno;
+  if (reason == 0) reason = EIO;
+  Problem(std::string("standard output: ") + std::strerror(reason));
+  return kProblem;
 }
 
 }  // namespace qv::tool
