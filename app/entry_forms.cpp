@@ -156,11 +156,17 @@ void CompanyLookup() {
 
 // Steps 6 and 7 of every form: run the GETs and write the copy back when accepted.
 // Returns true when something was written; otherwise the current record is read again.
+//
+// The copy is compared with what the form started from, not with the buffer: the
+// duplicate check of an add goes back to the record the screen stood on, which reads
+// that record into the buffer, so a blank copy would always "differ" from it.
 template <typename Record>
 bool RunForm(Record& buffer, Record& copy, bool add) {
+  Record started;
+  std::memcpy(&started, &copy, sizeof(Record));
   ReadGets();
   bool accepted = GetExitCode() <= 0;
-  bool changed = std::memcmp(&buffer, &copy, sizeof(Record)) != 0;
+  bool changed = std::memcmp(&started, &copy, sizeof(Record)) != 0;
   if (accepted && changed && add && RecCount() >= kMostCatalogueRecords) {
     Beep();
     MessageBox(kCatalogueFull, MessageMode(kMessageScroll));

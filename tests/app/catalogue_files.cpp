@@ -131,4 +131,39 @@ std::vector<std::vector<std::string>> ReadTableRows(const std::string& path) {
   return out;
 }
 
+std::vector<std::pair<std::string, int32_t>> ReadIndexKeys(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::pair<std::string, int32_t>> out;
+  if (s.size() < 21) return out;
+  auto i32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + size_t(i)]);
+    return int32_t(v);
+  };
+  const size_t kl = uint8_t(s[10]), size = kl + 21;
+  const int32_t nodes = int32_t(s.size() / size) - 1;
+  auto valid = [&](int32_t n) { return n >= 1 && n <= nodes; };
+  if (!valid(1) || i32(size) == 0) return out;  // no node, or the empty placeholder
+  // In-order walk with an explicit stack; at most `nodes` visits, so a cycle ends it.
+  std::vector<int32_t> stack;
+  int32_t n = 1;
+  int visits = 0;
+  while ((n != 0 || !stack.empty()) && visits <= nodes) {
+    while (valid(n) && visits <= nodes) {
+      stack.push_back(n);
+      n = i32(size_t(n) * size + 12);  // left
+      ++visits;
+    }
+    if (n != 0 && !valid(n)) break;
+    if (stack.empty()) break;
+    n = stack.back();
+    stack.pop_back();
+    const size_t at = size_t(n) * size;
+    out.emplace_back(s.substr(at + 21, kl), i32(at));
+    n = i32(at + 8);  // right
+  }
+  return out;
+}
+
 }  // namespace qv::test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/dbf_maker.h"
@@ -43,5 +44,10 @@ RawRow PublisherRow(const std::string& company, const std::string& city = "");
 
 // Reads a table's records back as raw field texts (flag first), bounded by the file.
 std::vector<std::vector<std::string>> ReadTableRows(const std::string& path);
+
+// The keys an index file holds, in key order, read by walking its tree from the root
+// without the index engine (an empty index's placeholder root gives none). Each key is
+// paired with its record number; a walk that meets a bad node number stops there.
+std::vector<std::pair<std::string, int32_t>> ReadIndexKeys(const std::string& path);
 
 }  // namespace qv::test

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <vector>
+
 #include "app/catalogue_records.h"
 #include "app/catalogue_state.h"
 #include "app/record_screen.h"
@@ -312,6 +316,145 @@ TEST_F(EntryFormTest, EscInAFormChangesNothing) {
     Run(c.area);
     EXPECT_EQ(ReadFileBytes(c.file), before) << c.file;
   }
+}
+
+// A form left without typing anything writes nothing, on every way out of it. In an
+// Add the duplicate check of the key field goes back to the record the screen stood
+// on, and that must not make the blank copy look changed.
+TEST_F(EntryFormTest, UntouchedFormWritesNothing) {
+  struct Case {
+    const char* name;
+    uint8_t area;
+    std::function<void()> keys;  // from the record screen's bar back to the bar
+  } cases[] = {
+      {"categories, Enter twice", kCategoryArea,
+       [] {
+         Type("A");
+         Enter();
+         Enter();
+       }},
+      {"categories, Ctrl-W at once", kCategoryArea,
+       [] {
+         Type("A");
+         Key(kCtrlW);
+       }},
+      {"publishers, Enter through all 14 fields", kPublisherArea,
+       [] {
+         Type("A");
+         for (int i = 0; i < 14; ++i) Enter();
+       }},
+      {"publishers, Ctrl-W at once", kPublisherArea,
+       [] {
+         Type("A");
+         Key(kCtrlW);
+       }},
+      {"Add Category from a title, Enter twice", kTitleArea,
+       [] {
+         Type("E");
+         Downs(3);
+         Ext(kScanF9);
+         Esc();
+         Type("Y");
+         Then([] { EXPECT_TRUE(ScreenHas("Add Category")); });
+         Enter();
+         Enter();
+         Then([] { EXPECT_EQ(CurrentGet(), 4); });
+         Esc();
+       }},
+      {"Add Category from a title, Ctrl-W", kTitleArea,
+       [] {
+         Type("E");
+         Downs(3);
+         Ext(kScanF9);
+         Esc();
+         Type("Y");
+         Key(kCtrlW);
+         Esc();
+       }},
+      {"Add Company from a title's company, Enter through all 13 fields", kTitleArea,
+       [] {
+         Type("E");
+         Downs(16);
+         Ext(kScanF9);
+         Esc();
+         Type("Y");
+         Then([] { EXPECT_TRUE(ScreenHas("Add Company")); });
+         for (int i = 0; i < 13; ++i) Enter();
+         Then([] { EXPECT_EQ(CurrentGet(), 17); });
+         Esc();
+       }},
+      {"Add Company from a title's vendor, Ctrl-W", kTitleArea,
+       [] {
+         Type("E");
+         Downs(13);
+         Ext(kScanF9);
+         Esc();
+         Type("Y");
+         Key(kCtrlW);
+         Esc();
+       }},
+      {"titles, Edit, Enter through all 18 fields", kTitleArea,
+       [] {
+         Type("E");
+         for (int i = 0; i < 18; ++i) Enter();
+       }},
+      {"categories, Edit, Enter twice", kCategoryArea,
+       [] {
+         Type("E");
+         Enter();
+         Enter();
+       }},
+      {"publishers, Edit, Ctrl-W", kPublisherArea,
+       [] {
+         Type("E");
+         Key(kCtrlW);
+       }},
+  };
+  const char* tables[] = {"CATEGORY.DBF", "PRGLIB.DBF", "PUBLISH.DBF"};
+  const char* indexes[] = {"CATEGORY.IND", "PRGLIB.IND", "CATSORT.IND", "VENDOR.IND",
+                           "DISKID.IND",   "TPUB.IND",   "PUBLISH.IND"};
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {  // each case on the standard catalogue as it was written
+      Restart();
+      WriteStandardCatalogue();
+      Start();
+    }
+    first = false;
+    std::vector<size_t> records;
+    for (const char* t : tables) records.push_back(Rows(t).size());
+    std::vector<std::vector<std::pair<std::string, int32_t>>> keys;
+    for (const char* i : indexes) keys.push_back(ReadIndexKeys(i));
+    std::vector<std::string> bytes;
+    for (const char* f : {"CATEGORY.DBF", "PRGLIB.DBF", "PRGLIB.DBT", "PUBLISH.DBF", "PUBLISH.DBT"})
+      bytes.push_back(ReadFileBytes(f));
+    c.keys();
+    Esc();  // Quit
+    Run(c.area);
+    for (size_t i = 0; i < std::size(tables); ++i)
+      EXPECT_EQ(Rows(tables[i]).size(), records[i]) << c.name << ": " << tables[i];
+    for (size_t i = 0; i < std::size(indexes); ++i) {
+      const auto now = ReadIndexKeys(indexes[i]);
+      EXPECT_EQ(now.size(), keys[i].size()) << c.name << ": " << indexes[i];
+      EXPECT_EQ(now, keys[i]) << c.name << ": " << indexes[i];
+    }
+    size_t k = 0;
+    for (const char* f : {"CATEGORY.DBF", "PRGLIB.DBF", "PRGLIB.DBT", "PUBLISH.DBF", "PUBLISH.DBT"})
+      EXPECT_EQ(ReadFileBytes(f), bytes[k++]) << c.name << ": " << f;
+  }
+  // The keys the test compares are there to compare.
+  EXPECT_EQ(ReadIndexKeys("CATEGORY.IND").size(), 4u);
+  EXPECT_EQ(ReadIndexKeys("PRGLIB.IND").size(), 5u);
+  EXPECT_EQ(ReadIndexKeys("PUBLISH.IND").size(), 3u);
+  // And an Add that is typed into still appends, with its key in the index.
+  Type("A");
+  Type("gm");
+  Type("Games");
+  Enter();
+  Esc();
+  Run(kCategoryArea);
+  EXPECT_EQ(Rows("CATEGORY.DBF").size(), 5u);
+  EXPECT_EQ(ReadIndexKeys("CATEGORY.IND").size(), 5u);
 }
 
 // A look-up moves the category table; an abandoned edit must not leave the titles
