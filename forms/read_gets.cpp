@@ -528,8 +528,10 @@ Leave FormRun::HandleKey(uint8_t code, bool extended, uint8_t key_before) {
   GetEntry& g = G();
   bool memo = g.type == kGetMemo;
   bool display = g.type == kGetDisplay;
-  bool editing = !memo && !display;
   bool choice = g.function_code == 'M';
+  // A choice field holds one of its choices or what it came with: only the blank key
+  // changes it, so no deleting or blanking key (Del is an extended key) reaches it.
+  bool editing = !memo && !display && !choice;
   if (choice && !extended) {
     switch (code) {
       case ' ':

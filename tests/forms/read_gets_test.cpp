@@ -339,6 +339,43 @@ TEST_F(ReadGetsTest, ChoiceListsStepWithTheBlankKey) {
   EXPECT_EQ(Text(size), "3.5\" ");
 }
 
+// A choice field keeps one of its choices: no deleting or blanking key changes its
+// text, whether it comes as a control character or as an extended key.
+TEST_F(ReadGetsTest, ChoiceListsTakeNoEditingKeys) {
+  constexpr uint8_t kDel = 83;
+  const std::vector<std::pair<uint8_t, uint8_t>> keys[] = {
+      {{0, kDel}},                         // Del
+      {{0, kRight}, {0, kDel}},            // Del inside the text
+      {{7, 0}},                            // Ctrl-G
+      {{0, kRight}, {0, kRight}, {8, 0}},  // Backspace
+      {{25, 0}},                           // Ctrl-Y
+      {{20, 0}},                           // Ctrl-T
+      {{0, kIns}, {'x', 0}},               // typing in insert mode
+  };
+  for (const auto& k : keys) {
+    SetInsertMode(false);
+    uint8_t size[6];
+    Str(1, 3, size, "BOTH ", 5);
+    PICTURE("@M 5.25\";3.5\" ;BOTH ");
+    for (auto [ch, scan] : k) PushKey(ch, scan);
+    PushAction([] { EXPECT_EQ(headless::TextAt(1, 3, 5), "BOTH "); });
+    PushKey(23);
+    ReadGets();
+    EXPECT_EQ(GetExitCode(), 0);
+    EXPECT_EQ(Text(size), "BOTH ") << int(k.back().first) << "/" << int(k.back().second);
+  }
+  // The blank key still steps on from where the cursor was moved to.
+  uint8_t size[6];
+  Str(1, 3, size, "BOTH ", 5);
+  PICTURE("@M 5.25\";3.5\" ;BOTH ");
+  PushKey(0, kRight);
+  PushKey(0, kDel);
+  PushKey(' ');
+  PushKey(23);
+  ReadGets();
+  EXPECT_EQ(Text(size), "5.25\"");
+}
+
 TEST_F(ReadGetsTest, SkipGetGoesBackwardAfterUp) {
   uint8_t a[4], b[4], c[4];
   std::vector<int> visits;
