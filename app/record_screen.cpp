@@ -1,5 +1,6 @@
 #include "app/record_screen.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,21 @@ void DrawLine23() {
   WriteAt(1, 23, std::string(80, char(0xC4)));
 }
 
-// A one-line prompt on row 25 editing `text` in a field `width` wide; returns false
-// when the user abandoned it. With no label no field is placed.
-bool PromptRow25(const char* label, int width, std::string& text) {
-  std::vector<uint8_t> buf(size_t(width) + 1);
+// The longest search text, the one Find and Search share: Find's field is this wide,
+// Search's narrower field scrolls over it.
+constexpr int kSearchTextLength = 30;
+
+// A one-line prompt on row 25 editing `text` in a field `width` wide, which scrolls when
+// `length` is more than that; returns false when the user abandoned it. With no label
+// no field is placed.
+bool PromptRow25(const char* label, int width, std::string& text, int length = 0) {
+  length = std::max(width, length);
+  std::vector<uint8_t> buf(size_t(length) + 1);
   if (label) {
     GetVar var = GetVar::Text(buf.data(), buf.size());
-    SetVarText(var, PadRight(text.substr(0, size_t(width)), width));
+    SetVarText(var, PadRight(text.substr(0, size_t(length)), length));
     SayGet(1, 25, label, var, kGetString, width, 0);
+    SetScroll(length);
     SetClearOnType();
   }
   ReadGets();
@@ -151,7 +159,7 @@ void FindCommand() {
   SetColors(7, 0, 0, 7);
   ClearToEnd(1, 25);
   std::string text = c.search_text;
-  bool accepted = PromptRow25(f.find_label, 30, text);
+  bool accepted = PromptRow25(f.find_label, kSearchTextLength, text);
   PopColors();
   ClearToEnd(1, 25);
   c.search_text = text;
@@ -204,12 +212,13 @@ void SearchCommand() {
   std::string text = c.search_text;
   // The prompt is narrower than the row: the F10 hint must not show past its end.
   ClearToEnd(1, 25);
-  bool accepted = PromptRow25(kSearchPrompt, 20, text);
+  bool accepted = PromptRow25(kSearchPrompt, 20, text, kSearchTextLength);
+  // As in Find, the field edits the remembered text itself: Esc keeps what was typed.
+  c.search_text = text;
   if (!accepted || text.empty()) {
     ClearToEnd(1, 25);
     return;
   }
-  c.search_text = text;
   SetSearchHook(SearchMatch);
   c.last_found = 0;
   uint8_t field = 0;

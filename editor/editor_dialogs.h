@@ -29,7 +29,8 @@ class EditorDialogs {
   // Closes the newest box a no-wait message left open.
   virtual void CloseMessage() = 0;
   // The one-line prompt box. The answer comes in with its current value and goes out
-  // edited; false (and an empty answer) after Esc.
+  // edited; false (and an empty answer) after Esc. An answer of up to 79 characters
+  // scrolls in the field and comes back whole when it is not edited.
   virtual bool Prompt(const std::string& prompt, std::string& answer) = 0;
   // The file list for a mask; the chosen full name, or "".
   virtual std::string PickFile(const std::string& mask) = 0;

@@ -24,6 +24,9 @@ const ColorPair& P(int pair) {
   return Ed().colors[pair];
 }
 
+// The longest answer a prompt's caller keeps (names, directories, find texts).
+constexpr int kLongestAnswer = 79;
+
 // A length-prefixed text variable for a GET.
 struct TextVar {
   uint8_t buf[256] = {};
@@ -81,12 +84,16 @@ bool ScreenDialogs::Prompt(const std::string& prompt, std::string& answer) {
   // The box's first text row: the message box stands on the middle row during a run.
   const int row = pc::ScreenRows() / 2 + 1;
   const int width = std::max(1, 59 - plen);
-  TextVar var(answer.substr(0, std::min<size_t>(answer.size(), width)));
+  // The field scrolls over the longest answer a prompt fills, so a current value wider
+  // than the field is shown, edited and (untouched) given back whole.
+  const int length = std::max(width, kLongestAnswer);
+  TextVar var(answer.substr(0, static_cast<size_t>(length)));
   PushGets();
   PushColors();
   const ColorPair& p = P(kPairMessage2);
   SetColors(p.fg, p.bg, p.fg, p.bg);
   SayGet(plen + 12, row, "", GetVar::Text(var.buf, sizeof var.buf), kGetString, width);
+  SetScroll(length);
   const bool ok = RunForm();
   PopColors();
   ClearGets();

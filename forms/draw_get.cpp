@@ -1,5 +1,7 @@
 #include "forms/draw_get.h"
 
+#include <algorithm>
+
 #include "forms/forms_state.h"
 #include "forms/get_table.h"
 #include "forms/picture.h"
@@ -63,14 +65,18 @@ void DrawGets(GetLook look) {
 
 void DrawEditText(int n, const std::string& text, GetLook look, int from) {
   GetEntry* g = GetAt(n);
-  if (g == nullptr || from >= static_cast<int>(text.size())) return;
-  if (from < 0) from = 0;
-  std::string shown = text;
+  if (g == nullptr) return;
+  // A scrolling field shows its columns from the first shown position on.
+  const int view = g->scroll_length > 0 ? g->shown_from : 0;
+  int to = static_cast<int>(text.size());
+  if (g->scroll_length > 0) to = std::min(to, view + g->ShownWidth());
+  from = std::max({from, view, 0});
+  if (from >= to) return;
+  std::string shown = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
   if (g->type == kGetPassword)
     for (char& c : shown)
       if (c != ' ') c = '*';
-  PutText(g->field_col + from, g->row, shown.substr(static_cast<size_t>(from)),
-          ValueAttr(*g, look));
+  PutText(g->field_col + from - view, g->row, shown, ValueAttr(*g, look));
 }
 
 void PutFieldText(int col, int row, const std::string& text, uint8_t attr) {
@@ -83,6 +89,7 @@ void RecolorCells(int col, int row, int len, uint8_t attr) {
 
 void FieldCell(int n, int i, int& col, int& row) {
   GetEntry* g = GetAt(n);
+  if (g && g->scroll_length > 0) i -= g->shown_from;
   int c = (g ? g->field_col : 1) + i;
   row = (g ? g->row : 1) + (c - 1) / 80;
   col = (c - 1) % 80 + 1;

@@ -16,13 +16,15 @@ void DrawGet(int n, GetLook look);
 // Every GET of the current level.
 void DrawGets(GetLook look);
 // The edit text of GET n in the look, starting at edit position `from` (the input
-// loop's redraw of a changed stretch). Password fields show asterisks.
+// loop's redraw of a changed stretch). Password fields show asterisks; a scrolling
+// field shows only its columns, from its first shown position on.
 void DrawEditText(int n, const std::string& text, GetLook look, int from = 0);
 // Text from a window-relative column and row in one attribute (wrapping every 80
 // columns), and recolouring `len` cells from there with their characters kept.
 void PutFieldText(int col, int row, const std::string& text, uint8_t attr);
 void RecolorCells(int col, int row, int len, uint8_t attr);
-// Screen column and row of edit position i of GET n (wide fields wrap every 80).
+// Screen column and row of edit position i of GET n (wide fields wrap every 80; a
+// scrolling field counts from its first shown position).
 void FieldCell(int n, int i, int& col, int& row);
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "forms/get_table.h"
 
+#include <algorithm>
+
 #include "forms/draw_get.h"
 #include "forms/forms_state.h"
 #include "table/errors.h"
@@ -91,6 +93,22 @@ void SetRequired() {
 
 void SetClearOnType() {
   if (GetEntry* g = LastGet()) g->clear_on_type = true;
+}
+
+void SetScroll(int length) {
+  GetEntry* g = LastGet();
+  if (g == nullptr || (g->type != kGetString && g->type != kGetPassword)) return;
+  length = std::min({length, static_cast<int>(g->target.size) - 1, 255});
+  if (length <= g->ShownWidth()) return;
+  if (g->has_template) {
+    // Only a function code's template (one placeholder repeated) can be stretched.
+    const bool repeated =
+        g->function_code != kNoFunction && g->function_code != 'M' && !g->tmpl.empty() &&
+        g->tmpl.find_first_not_of(static_cast<char>(g->function_code)) == std::string::npos;
+    if (!repeated) return;
+    g->tmpl.assign(static_cast<size_t>(length), static_cast<char>(g->function_code));
+  }
+  g->scroll_length = length;
 }
 
 void SetDelimiters(const std::string& left, const std::string& right) {

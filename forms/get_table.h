@@ -40,6 +40,13 @@ void SetWhen(GetProc procedure);
 void SetRange(const std::string& low, const std::string& high);
 void SetRequired();
 void SetClearOnType();
+// Makes the last placed GET scroll: it keeps its columns on the screen and edits and
+// stores `length` characters of its variable (at most the variable holds), the shown
+// part following the cursor; a value longer than the columns is thus kept whole when it
+// is not edited. Only for string and password fields without a template of their own
+// (a template made by a function code such as "@!" is stretched over the length); call
+// it after PICTURE. A length not above the field's columns changes nothing.
+void SetScroll(int length);
 
 // ---- settings read by SayGet ----
 // Only the first character of each text is kept; both are empty at start.

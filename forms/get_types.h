@@ -116,9 +116,20 @@ struct GetEntry {
   GetProc valid;  // validation procedure
   uint8_t number = 0;
   uint8_t width = 0;  // display width of the value
+  // A scrolling field (SetScroll): the characters it edits and stores, more than its
+  // columns on the screen; 0 when it edits exactly its columns.
+  int scroll_length = 0;
+  // The first edit position shown while a scrolling field is edited (set by the input
+  // loop; 0 otherwise).
+  int shown_from = 0;
 
-  // Columns the input loop edits (field column to last column, at least one).
-  int EditWidth() const { return last_col >= field_col ? last_col - field_col + 1 : 1; }
+  // Columns of the input field on the screen (field column to last column, at least
+  // one).
+  int ShownWidth() const { return last_col >= field_col ? last_col - field_col + 1 : 1; }
+  // Characters the input loop edits: the shown columns, or more for a scrolling field.
+  int EditWidth() const { return scroll_length > 0 ? scroll_length : ShownWidth(); }
+  // Characters a text field stores: its width, or a scrolling field's whole length.
+  int StoredWidth() const { return scroll_length > 0 ? scroll_length : width; }
   // The template character at edit position i (0-based), or 0 without a template or
   // past its end.
   uint8_t TemplateAt(int i) const {

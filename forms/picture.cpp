@@ -390,7 +390,7 @@ void StoreBack(const GetEntry& g, const std::string& e) {
     case kGetTime:
     case kGetString:
     case kGetPassword: {
-      std::string s = Fit(e, g.width);
+      std::string s = Fit(e, g.StoredWidth());
       if (g.type == kGetString && g.decimals != 0) s = AllTrim(s);
       SetVarText(g.target, s);
       break;

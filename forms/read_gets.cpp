@@ -181,6 +181,19 @@ class FormRun {
   void StoreIfChanged() {
     if (edit != filled_) StoreBack(G(), edit);
   }
+  // Scrolls a scrolling field so that the cursor's position is among its columns.
+  void FollowCursor() {
+    GetEntry& g = G();
+    if (g.scroll_length <= 0 || pos_ < 0 || pos_ >= ew_) return;
+    const int shown = g.ShownWidth();
+    int from = g.shown_from;
+    if (pos_ < from) from = pos_;
+    if (pos_ >= from + shown) from = pos_ - shown + 1;
+    from = std::clamp(from, 0, std::max(0, ew_ - shown));
+    if (from == g.shown_from) return;
+    g.shown_from = from;
+    Redraw(from);
+  }
   int StretchEnd(int from) {
     int e = from;
     while (e < ew_ && !Literal(e)) ++e;
@@ -402,6 +415,7 @@ int FormRun::FinishLeave(Leave how) {
       how = Leave::kSkip;
   }
   StoreIfChanged();
+  g.shown_from = 0;  // a field that is not edited shows the start of its value
   DrawGet(n_, GetLook::kGet);
 
   int next;
@@ -516,7 +530,8 @@ Leave FormRun::HandleMouse(const InputEvent& ev) {
   int m = -ev.id;
   GetEntry& g = G();
   if (m == n_) {
-    pos_ = std::clamp(ev.win_col - g.field_col, 0, ew_ - 1);
+    const int view = g.scroll_length > 0 ? g.shown_from : 0;
+    pos_ = std::clamp(ev.win_col - g.field_col + view, 0, ew_ - 1);
     return Leave::kNone;
   }
   target_get_ = m;
@@ -682,6 +697,7 @@ int FormRun::EditField(int n) {
   if (GetAt(n) == nullptr) return kNextEnd;
   GetEntry* g = GetAt(n);
   ew_ = g->EditWidth();
+  g->shown_from = 0;
   s.field_changed = false;
   first_key_ = true;
   edited_ = false;
@@ -733,6 +749,7 @@ int FormRun::EditField(int n) {
     if (pos_ < 0) how = Leave::kBackward;
     if (pos_ >= ew_) how = Leave::kForward;
     if (how == Leave::kNone) {
+      FollowCursor();
       int col, row;
       FieldCell(n, pos_, col, row);
       con::GotoXY(col, row);
@@ -822,7 +839,7 @@ void ReadGets() {
           GetEntry* g = GetAt(n);
           if (!g->left_delim.empty()) PutFieldText(g->field_col - 1, g->row, " ", g->normal_color);
           if (!g->right_delim.empty()) PutFieldText(g->last_col + 1, g->row, " ", g->normal_color);
-          RecolorCells(g->field_col, g->row, g->EditWidth(), g->normal_color);
+          RecolorCells(g->field_col, g->row, g->ShownWidth(), g->normal_color);
         }
       }
       ClearGets();

@@ -1,8 +1,8 @@
 // Fuzzes the template language and the input loop: a random type, width, decimals,
-// country, century setting and picture text, then random typed characters, first
-// through the character test, display and store-back rules, then through a scripted
-// ReadGets on the headless backend. The variable sits between guard bytes that no rule
-// may touch.
+// country, century setting, picture text and scrolling length, then random typed
+// characters, first through the character test, display and store-back rules, then
+// through a scripted ReadGets on the headless backend. The variable sits between guard
+// bytes that no rule may touch.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qv::SayGet(1, 2, "F:", var, type, width, decimals);
   if (!picture.empty()) qv::PICTURE(picture);
+  // Some fields scroll: they edit more characters than they show.
+  if (data[2] & 0x40) qv::SetScroll(width + data[4]);
   qv::GetEntry* g = qv::LastGet();
   if (g == nullptr) return 0;
 

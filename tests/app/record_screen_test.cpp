@@ -189,6 +189,48 @@ TEST_F(RecordScreenTest, LimitWithoutMatchSaysSoAndGoesToTheTop) {
   Run(kTitleArea);
 }
 
+// Find and Search edit the one remembered search text: Esc in either keeps what was
+// typed, and the other prompt shows it. A text longer than Search's 20 columns (Find's
+// field holds 30) scrolls in Search's field and is kept whole.
+TEST_F(RecordScreenTest, EscInFindAndSearchKeepsTheTypedText) {
+  struct Case {
+    const char* command;
+    const char* other;
+    int other_col;  // where the other prompt's field starts
+  } cases[] = {{"F", "S", 56}, {"S", "F", 23}};
+  for (const Case& c : cases) {
+    Type(c.command);
+    Type("qz");
+    Esc();
+    Then([c] {
+      EXPECT_EQ(Catalogue().search_text, "qz") << c.command;
+      EXPECT_EQ(Title(), "Abacus Books") << c.command;  // nothing was looked for
+    });
+    Type(c.other);
+    Then([c] { EXPECT_EQ(Text(c.other_col, 25, 3), "qz ") << c.command; });
+    Esc();
+  }
+  const std::string longer = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";  // 26 characters
+  Then([&] { Catalogue().search_text = longer; });
+  Type("S");
+  Then([] {
+    EXPECT_EQ(Text(56, 25, 20), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(Text(76, 25, 5), "     ");
+  });
+  Esc();
+  Then([&] { EXPECT_EQ(Catalogue().search_text, longer); });
+  // Search keeps no typed-ahead key while the escape switch is on (see below).
+  Then([] { DisableEscape(); });
+  Type("S");
+  Enter();  // searches for the whole text
+  Then([&] { EXPECT_TRUE(ScreenHas("\"" + longer + "\" not found...")); });
+  Key(' ');
+  Then([] { EnableEscape(); });
+  Esc();
+  Run(kTitleArea);
+  EXPECT_EQ(Catalogue().search_text, longer);
+}
+
 // Search and Pack drop keys typed ahead while the escape switch is on; the scripted
 // keys are all typed ahead, so these tests run with the switch off.
 TEST_F(RecordScreenTest, SearchAsksToContinueAndReportsNotFoundAgain) {

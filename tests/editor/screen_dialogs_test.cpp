@@ -2,6 +2,8 @@
 // menu's pick list and the printer settings form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/editor_init.h"
 #include "editor/editor_run.h"
 #include "editor/editor_state.h"
@@ -65,6 +67,46 @@ TEST_F(EditorOnScreen, EscInThePromptGivesNothing) {
   Run({"abc"});
   EXPECT_EQ(S().find_text, "");
   EXPECT_EQ(S().line, 1);
+}
+
+// A current value longer than the prompt's field scrolls in it and, untouched, comes
+// back whole: a default directory is not cut to its parent, a help file name not cut.
+TEST_F(EditorOnScreen, PromptsKeepAValueLongerThanTheirField) {
+  // A directory (in the test's working directory) whose first 41 characters, the
+  // field's width, name its parent.
+  const std::string parent(40, 'p');
+  const std::string child = parent + "/child";
+  std::filesystem::create_directories(child);
+  S().default_dir = child + "/";
+  const std::string help = "/usr/share/doc/some-long-folder-name/of-help/EDITOR-HELP.HLP";
+  ASSERT_GT(help.size(), 49u);
+  S().help_file = help;
+
+  headless::PushExtended(85);  // Shift-F2: "Default Directory:", field of 41 at column 30
+  headless::PushAction([&] {
+    EXPECT_EQ(headless::TextAt(30, 13, 41), child.substr(0, 41));
+    EXPECT_NE(headless::TextAt(71, 13, 1), child.substr(41, 1));  // nothing past the field
+  });
+  headless::PushExtended(79);  // End: the field shows the end of the value
+  headless::PushAction(
+      [&] { EXPECT_EQ(headless::TextAt(30, 13, 41), child.substr(child.size() - 40) + " "); });
+  headless::PushKey(13);
+  headless::PushExtended(84);  // Shift-F1: "Help File:", field of 49
+  headless::PushKey(13);
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(S().default_dir, child + "/");
+  EXPECT_EQ(S().help_file, help);
+  EXPECT_FALSE(ScreenHas("Invalid Directory"));
+
+  // An edit at the end of a long value keeps all of it.
+  headless::PushExtended(84);
+  headless::PushExtended(79);
+  headless::PushText("X");
+  headless::PushKey(13);
+  CtrlKey('K', 'D');
+  Run({"text"});
+  EXPECT_EQ(S().help_file, help + "X");
 }
 
 TEST_F(EditorOnScreen, RightClickAsksBeforeAbandoning) {

@@ -571,6 +571,73 @@ TEST_F(ReadGetsTest, WideFieldWrapsOverTheNextRow) {
   EXPECT_EQ(Text(a).substr(78, 6), "aabcd ");
 }
 
+// A scrolling field keeps its columns on the screen and edits its whole value; an
+// untouched value longer than the columns is stored back whole.
+TEST_F(ReadGetsTest, ScrollingFieldShowsItsColumnsAndKeepsTheWholeValue) {
+  const std::string value = "abcdefghijklmnopqrstuvwxy";  // 25 characters
+  uint8_t a[41];
+  Str(11, 2, a, value, 10);
+  SetScroll(30);
+  EXPECT_EQ(GetAt(1)->EditWidth(), 30);
+  EXPECT_EQ(GetAt(1)->ShownWidth(), 10);
+  EXPECT_EQ(headless::TextAt(11, 2, 11), "abcdefghij ");  // nothing past its columns
+  PushAction([] { EXPECT_EQ(Cursor(), std::make_pair(11, 2)); });
+  PushKey(0, kEnd);  // after the last character: the field scrolls to show it
+  PushAction([] {
+    EXPECT_EQ(Cursor(), std::make_pair(20, 2));
+    EXPECT_EQ(headless::TextAt(11, 2, 11), "qrstuvwxy  ");
+  });
+  PushKey(11);  // Home scrolls back
+  PushAction([] {
+    EXPECT_EQ(Cursor(), std::make_pair(11, 2));
+    EXPECT_EQ(headless::TextAt(11, 2, 10), "abcdefghij");
+  });
+  PushKey(13);
+  ReadGets();
+  EXPECT_EQ(GetExitCode(), 0);
+  EXPECT_EQ(Text(a), value);  // not cut to the ten columns, not even padded
+  EXPECT_EQ(headless::TextAt(11, 2, 11), "abcdefghij ");
+
+  // Typing at the end goes on past the columns, and a click lands on the shown text.
+  Str(11, 2, a, value, 10);
+  SetScroll(30);
+  PushKey(0, kEnd);
+  PushText("z!");
+  PushAction([] { EXPECT_EQ(headless::TextAt(11, 2, 10), "stuvwxyz! "); });
+  headless::PushClick(11, 2, 0);  // the first shown column: position 18
+  PushText("S");
+  PushKey(13);
+  ReadGets();
+  EXPECT_EQ(Text(a), "abcdefghijklmnopqrStuvwxyz!   ");
+
+  // Typing through the last of its 30 characters leaves the field.
+  Str(11, 2, a, "", 10);
+  SetScroll(30);
+  PushText(std::string(30, 'k'));
+  ReadGets();
+  EXPECT_EQ(GetExitCode(), 0);
+  EXPECT_EQ(Text(a), std::string(30, 'k'));
+
+  // A length beyond the variable is cut to it; one not above the columns does nothing.
+  uint8_t small[13];
+  Str(1, 3, small, "", 10);
+  SetScroll(200);
+  EXPECT_EQ(LastGet()->EditWidth(), 12);
+  Str(1, 4, small, "", 10);
+  SetScroll(8);
+  EXPECT_EQ(LastGet()->scroll_length, 0);
+  ClearGets();
+
+  // A function code's template covers the whole length.
+  Str(1, 2, a, "", 5);
+  PICTURE("@!");
+  SetScroll(12);
+  PushText("abcdefgh");
+  PushKey(13);
+  ReadGets();
+  EXPECT_EQ(Text(a), "ABCDEFGH    ");
+}
+
 TEST_F(ReadGetsTest, PasswordShowsAsterisksAndStoresTheText) {
   uint8_t pw[9];
   Str(1, 2, pw, "", 8);
