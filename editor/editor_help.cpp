@@ -16,6 +16,11 @@ namespace qv::editor {
 namespace {
 
 constexpr size_t kTopicTableBytes = 50 * 83;
+// Characters of a help file line that count; the rest of a longer line is passed over
+// while reading, so a line of any length costs no more than this.
+constexpr size_t kHelpLineWidth = 80;
+// Lines of a topic that are kept: no screen shows more.
+constexpr size_t kTopicLines = pc::kMaxRows;
 
 std::string Centred(const std::string& t, int width) {
   const int pad = std::max(0, (width - static_cast<int>(t.size())) / 2);
@@ -64,7 +69,6 @@ bool ReadHelpTopics(const std::string& path, int max_topics, std::vector<HelpTop
   bool inside = false, done = false;
   auto take = [&]() {
     ++number;
-    if (line.size() > 80) line.resize(80);
     if (!inside) {
       if (!line.empty() && line[0] == '*') {
         if (static_cast<int>(topics.size()) >= max_topics) {
@@ -76,7 +80,7 @@ bool ReadHelpTopics(const std::string& path, int max_topics, std::vector<HelpTop
       }
     } else if (!line.empty() && line[0] == '#') {
       inside = false;
-    } else {
+    } else if (topics.back().text.size() < kTopicLines) {
       topics.back().text.push_back(line);
     }
   };
@@ -93,7 +97,7 @@ bool ReadHelpTopics(const std::string& path, int max_topics, std::vector<HelpTop
         line.clear();
         pending = false;
       } else {
-        line.push_back(buf[i]);
+        if (line.size() < kHelpLineWidth) line.push_back(buf[i]);
         pending = true;
       }
     }

@@ -4,9 +4,11 @@
 //
 // Help file: a line starting with "*" outside a topic starts a topic (the rest is its
 // title), the following lines are its text, a line starting with "#" ends it; other
-// lines outside topics are ignored; only the first 80 characters of a line count. At
-// most (screen rows - 2) topics, the screen rows counted as at most 50. Failures are
-// shown in message boxes that wait for a key.
+// lines outside topics are ignored; only the first 80 characters of a line count (the
+// rest is passed over while reading, so memory stays bounded whatever the file holds).
+// At most (screen rows - 2) topics, the screen rows counted as at most 50, and at most
+// as many lines of a topic as the tallest screen has rows. Failures are shown in message
+// boxes that wait for a key.
 #pragma once
 
 #include <string>

@@ -1,7 +1,11 @@
 // Block files, printing and the help menu, with scripted dialogs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "editor/block_files.h"
 #include "editor/editor_commands.h"
@@ -10,6 +14,7 @@
 #include "editor/find_replace.h"
 #include "platform/dos_dir.h"
 #include "platform/headless.h"
+#include "platform/pc.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace qv::test {
@@ -277,6 +282,65 @@ TEST_F(HelpMenu, TopicsAreLimitedByTheScreen) {
   EXPECT_EQ(topics[2].title, "T2");
   EXPECT_EQ(topics[2].star_line, 7);
   EXPECT_EQ(topics[2].text, (Lines{"text"}));
+}
+
+// A help line counts only its first 80 characters and a topic keeps no more lines than
+// a screen shows; what is cut is passed over while reading.
+TEST_F(HelpMenu, LongLinesAndLongTopicsAreCutWhileRead) {
+  std::string file = "*Wide\r\n" + std::string(10000, 'w') + "\r\nshort\r\n#\r\n*Tall\r\n";
+  for (int i = 1; i <= 1000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  file += "#\r\n*Last\r\n" + std::string(300, 'z');  // no line end at the end of the file
+  WriteFileBytes("LONG.HLP", file);
+  std::vector<editor::HelpTopic> topics;
+  int err = 0;
+  ASSERT_TRUE(editor::ReadHelpTopics("LONG.HLP", 23, topics, err));
+  ASSERT_EQ(topics.size(), 3u);
+  EXPECT_EQ(topics[0].text, (Lines{std::string(80, 'w'), "short"}));
+  EXPECT_EQ(topics[1].text.size(), static_cast<size_t>(pc::kMaxRows));
+  EXPECT_EQ(topics[1].text.back(), "line " + std::to_string(pc::kMaxRows));
+  EXPECT_EQ(topics[2].star_line, 1007);
+  EXPECT_EQ(topics[2].text, (Lines{std::string(80, 'z')}));
+}
+
+// A help file of one huge line is read in bounded memory: the reading runs in a child
+// process whose peak resident size is compared with what it started from.
+TEST_F(HelpMenu, AHugeSingleLineHelpFileIsReadInBoundedMemory) {
+  constexpr size_t kMiB = 1 << 20, kLine = 64 * kMiB;
+  {
+    std::ofstream out("HUGE.HLP", std::ios::binary);
+    out << "*Huge\r\n";
+    const std::string chunk(kMiB, 'h');
+    for (size_t n = 0; n < kLine / kMiB; ++n) out << chunk;
+    out << "\r\n#\r\n*Next\r\nafter\r\n#\r\n";
+    ASSERT_TRUE(out.good());
+  }
+  auto resident = [] {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, pages = 0;
+    statm >> size >> pages;
+    return static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  };
+  const size_t before = resident();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<editor::HelpTopic> topics;
+    int err = 0;
+    const bool read = editor::ReadHelpTopics("HUGE.HLP", 23, topics, err);
+    const bool right = read && topics.size() == 2 && topics[0].text.size() == 1 &&
+                       topics[0].text[0] == std::string(80, 'h') &&
+                       topics[1].text == Lines{"after"};
+    _exit(right ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the topics read from the huge file";
+  const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;  // kilobytes
+  EXPECT_LT(peak, before + kLine / 4)
+      << "peak " << peak / kMiB << " MiB, started from " << before / kMiB << " MiB";
+  std::filesystem::remove("HUGE.HLP");
 }
 
 }  // namespace
