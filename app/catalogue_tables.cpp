@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/pc.h"
+#include "platform/terminal_backend.h"
 #include "screen/message_box.h"
 #include "screen/progress_box.h"
 #include "table/errors.h"
@@ -28,10 +29,22 @@ const IndexSpec kIndexes[] = {
     {"PUBLISH", kPublisherArea, 1, "Indexing publisher datafile", PublisherKeyMaker},
 };
 
-// Shows a message box that waits for any key and ends the program.
+// Shows a message box that waits for any key and ends the program. Putting the
+// terminal back clears the box away, so the message is said once more on standard
+// error, where it stays on the terminal after the program.
 [[noreturn]] void StopWith(const std::string& message, int exit_code) {
   ClearError();
   MessageBox(message, MessageMode(kMessageScroll));
+  // The box's lines, one sentence after another.
+  std::string line = "quilvara: ";
+  for (char c : message) {
+    if (c != ';') {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += line.back() == '.' ? " " : ". ";
+    }
+  }
+  RestoreTerminalAndSay(line);
   ExitProgram(exit_code);
 }
 
@@ -48,7 +61,7 @@ void StopWhenInUse() {
 // any of its indexes is opened or built, so no index file is touched.
 void RefuseTooManyRecords(const char* stem) {
   if (RecCount() <= kMostCatalogueRecords) return;
-  StopWith("Database File " + std::string(stem) + ".DBF" + kTooManyRecords, 0);
+  StopWith("Database File " + std::string(stem) + ".DBF" + kTooManyRecords, 1);
 }
 
 // Opens a table in its area with errors not fatal; on failure shows the message and

@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     std::fputs(qv::VersionText().c_str(), stdout);
     return 0;
   }
-  if (!qv::InstallTerminalBackend()) {
-    std::fputs("quilvara: standard input and output must be a terminal\n", stderr);
+  std::string refusal;
+  if (!qv::InstallTerminalBackend(&refusal)) {
+    std::fprintf(stderr, "quilvara: %s\n", refusal.c_str());
     return 1;
   }
   qv::RunCatalogue(cmd.first_parameter);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,14 +49,18 @@ volatile sig_atomic_t g_quit = 0;
 int g_wake[2] = {-1, -1};
 int g_out = 1, g_in = 0;
 
-void RawWrite(const char* s, size_t n) {
+void RawWriteTo(int fd, const char* s, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(g_out, s, n);
+    ssize_t w = ::write(fd, s, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     s += w;
     n -= static_cast<size_t>(w);
   }
+}
+
+void RawWrite(const char* s, size_t n) {
+  RawWriteTo(g_out, s, n);
 }
 
 void Wake() {
@@ -181,13 +186,24 @@ struct QueuedKey {
 
 class TerminalBackend final : public Backend {
  public:
-  bool Start() {
+  // Takes the terminal over; false with the reason in `refusal` when it cannot be,
+  // before anything is written to it.
+  bool Start(std::string& refusal) {
+    refusal = "standard input and output must be a terminal";
     if (!::isatty(0) || !::isatty(1)) return false;
     g_in = 0;
     g_out = 1;
     if (::tcgetattr(g_in, &g_saved) != 0) return false;
     std::string term = std::getenv("TERM") ? std::getenv("TERM") : "";
     ti_.Load(g_out);
+    // The screen is drawn by placing the cursor; a terminal that cannot (a "dumb" one,
+    // an editor's shell buffer, a printing terminal) would get a stream of escape codes.
+    if (term == "dumb" || (ti_.ok && ti_.Str("cup").empty())) {
+      refusal = "the terminal cannot place the cursor (TERM=" + term +
+                "): run the program in a full-screen terminal, or set TERM to name yours";
+      return false;
+    }
+    refusal.clear();
 
     auto cap = [&](const char* name, const char* fallback) {
       std::string s = ti_.Str(name);
@@ -585,11 +601,15 @@ TerminalBackend* g_backend = nullptr;
 
 }  // namespace
 
-bool InstallTerminalBackend() {
+bool InstallTerminalBackend(std::string* refusal) {
   if (g_backend && g_active) return true;
   static TerminalBackend backend;
   backend = TerminalBackend{};
-  if (!backend.Start()) return false;
+  std::string why;
+  if (!backend.Start(why)) {
+    if (refusal) *refusal = why;
+    return false;
+  }
   g_backend = &backend;
   SetBackend(g_backend);
   pc::ResetScreenState();
@@ -606,6 +626,15 @@ void RestoreTerminal() {
   g_backend->Stop();
   g_backend = nullptr;
   SetBackend(nullptr);
+}
+
+void RestoreTerminalAndSay(const std::string& text) {
+  RestoreTerminal();
+  std::string line;
+  for (char c : text) term::AppendUtf8(line, term::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  line += '\n';
+  std::fflush(stderr);
+  RawWriteTo(2, line.data(), line.size());
 }
 
 }  // namespace qv

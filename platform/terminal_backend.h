@@ -22,17 +22,25 @@
 // Ins toggles the Insert bit 7 as the BIOS does. The speaker is the terminal bell.
 // Printers: printer_ports.h.
 //
-// Failures: InstallTerminalBackend returns false, changing nothing, when standard
-// input or output is not a terminal.
+// Failures: InstallTerminalBackend returns false, changing nothing and writing
+// nothing, when standard input or output is not a terminal, and when the terminal
+// cannot place the cursor (TERM=dumb, or a terminfo entry without cup); `refusal`
+// then gets a sentence for the user saying which.
 #pragma once
+
+#include <string>
 
 namespace qv {
 
-bool InstallTerminalBackend();
+bool InstallTerminalBackend(std::string* refusal = nullptr);
 // Puts the terminal back as it was (idempotent); the headless backend is in force
 // afterwards. After a program end with a non-zero code that was not caused by a
 // signal, the last screen is written to the normal screen as text, so that an error
 // screen stays readable after the program has gone.
 void RestoreTerminal();
+// RestoreTerminal, then `text` (code page 437) and a line end on standard error, in the
+// terminal's character set: for a program that stops with a message that putting the
+// terminal back would clear away. Without a terminal backend only the text is written.
+void RestoreTerminalAndSay(const std::string& text);
 
 }  // namespace qv

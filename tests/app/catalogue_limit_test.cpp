@@ -78,7 +78,11 @@ TEST_F(CatalogueLimitTest, StartUpStopsWithAMessageOnATableTooLargeToIndex) {
             ScreenHas("Please reduce the file before running the program");
   });
   Key(' ');
-  EXPECT_EQ(StartUntilItEnds(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(StartUntilItEnds(), 1);  // an error, not a normal end
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quilvara: Database File PRGLIB.DBF holds more than 999999 records.... The catalogue "
+            "cannot index so many. Please reduce the file before running the program\n");
   EXPECT_TRUE(shown);
   EXPECT_TRUE(IndexBytes() == before) << "an index file changed";
   EXPECT_EQ(std::filesystem::file_size("PRGLIB.DBF"), size);

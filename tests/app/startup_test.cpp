@@ -131,7 +131,11 @@ TEST_F(StartUpTest, MissingOrUnopenableTableStopsWithItsMessage) {
       shown = ScreenHas(message) && ScreenHas("Please restore the file before running the program");
     });
     Key(' ');
+    testing::internal::CaptureStderr();
     EXPECT_EQ(StartUntilItEnds(), 0);
+    // The box is gone with the screen; standard error keeps the message.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quilvara: " + message + " Please restore the file before running the program\n");
     EXPECT_TRUE(shown);
     if (c.built_before) {
       EXPECT_NE(ReadFileBytes(c.built_before), "");
@@ -229,9 +233,13 @@ TEST_F(StartUpTest, FileInUseStopsWithItsNameAndTouchesNoIndex) {
       not_found = ScreenHas("not found");
     });
     Key(' ');
+    testing::internal::CaptureStderr();
     int code = StartUntilItEnds();
+    const std::string said = testing::internal::GetCapturedStderr();
     dos::Close(held);
     EXPECT_EQ(code, 214);
+    EXPECT_EQ(said.rfind("quilvara: " + message, 0), 0u) << said;
+    EXPECT_EQ(said.find("Process 4321 has it open.") != std::string::npos, c.holder_known);
     EXPECT_TRUE(shown);
     EXPECT_EQ(pid_shown, c.holder_known);
     EXPECT_FALSE(not_found);

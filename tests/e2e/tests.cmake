@@ -37,3 +37,14 @@ if(TMUX_PROGRAM AND TARGET quilvara-tool)
                    $<TARGET_FILE:quilvara-tool> ${CMAKE_SOURCE_DIR})
   set_tests_properties(tool_view_e2e PROPERTIES TIMEOUT 180)
 endif()
+
+# Start-up stops with a message and refused terminals, the program on a pseudo-terminal
+# played by the test (tests/support/pseudo_terminal.h).
+if(TARGET quilvara AND TARGET quilvara-tool)
+  add_executable(app_startup_pty_tests ${CMAKE_CURRENT_LIST_DIR}/startup_pty_test.cpp)
+  target_link_libraries(app_startup_pty_tests PRIVATE qv_platform qv_testsupport GTest::gtest_main)
+  target_compile_definitions(app_startup_pty_tests PRIVATE QV_PROGRAM="$<TARGET_FILE:quilvara>"
+                                                           QV_BUILD="${CMAKE_BINARY_DIR}")
+  add_dependencies(app_startup_pty_tests quilvara quilvara-tool)
+  gtest_discover_tests(app_startup_pty_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

@@ -103,8 +103,9 @@ void RunView() {
 }
 
 int ViewCommand(const std::string& table, const std::string& index, const std::string& key) {
-  if (!InstallTerminalBackend()) {
-    std::fputs("quilvara-tool: view needs a terminal on standard input and output\n", stderr);
+  std::string refusal;
+  if (!InstallTerminalBackend(&refusal)) {
+    std::fprintf(stderr, "quilvara-tool: view: %s\n", refusal.c_str());
     return 1;
   }
   std::string error;
