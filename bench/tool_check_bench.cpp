@@ -60,10 +60,13 @@ int main() {
   };
   qv::tool::Findings found;
   qv::tool::TableFacts facts;
-  const double t = Seconds([&] { qv::tool::CheckTableBytes("T.DBF", table, found, facts); });
-  const double m = Seconds([&] { qv::tool::CheckMemoBytes("T.DBT", memo, facts.links, found); });
-  const double i =
-      Seconds([&] { qv::tool::CheckIndexBytes("T.IND", index, kRecords, "T.DBF", found); });
+  qv::tool::StringBytes table_bytes(table), memo_bytes(memo), index_bytes(index);
+  const double t = Seconds([&] { qv::tool::CheckTable("T.DBF", table_bytes, found, facts); });
+  const double m =
+      Seconds([&] { qv::tool::CheckMemo("T.DBT", memo_bytes, facts, table_bytes, found); });
+  const double i = Seconds([&] {
+    qv::tool::CheckIndex("T.IND", index_bytes, kRecords, "T.DBF", qv::tool::KeyCheck{}, found);
+  });
   const double tf = floor(table), mf = floor(memo), xf = floor(index);
   std::printf("check of %u records (findings: %zu, links: %zu)\n", kRecords, found.size(),
               facts.links.size());
@@ -73,5 +76,5 @@ int main() {
               memo.size() / 1e6, m, m / facts.links.size() * 1e9, mf, m / mf);
   std::printf("  index %5.1f MB  %7.3f s  %6.1f ns/record  byte-sum floor %.3f s  ratio %.1f\n",
               index.size() / 1e6, i, i / kRecords * 1e9, xf, i / xf);
-  return found.empty() ? 0 : 1;
+  return found.size() == 0 ? 0 : 1;
 }

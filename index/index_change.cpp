@@ -6,6 +6,7 @@
 
 #include "index/node_cache.h"
 #include "index/recovery.h"
+#include "platform/byte_order.h"
 
 namespace qv::idx {
 
@@ -27,7 +28,8 @@ void WriteChangeMark(IndexFile& f) {
   f.mark_tried = true;
   // Only the four bytes of RecCount: a write cut short anywhere still leaves a count
   // that differs from the table's, or the old header untouched.
-  const uint8_t mark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t mark[4];
+  bytes::PutLe32(mark, static_cast<uint32_t>(kChangeMark));
   uint32_t written = 0;
   int e = dos::WriteAt(f.handle, kRecCountOffset, mark, sizeof mark, written);
   if (e == 0 && written < sizeof mark) e = 101;

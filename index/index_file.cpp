@@ -9,7 +9,6 @@
 #include "index/key_maker.h"
 #include "index/node_cache.h"
 #include "index/recovery.h"
-#include "platform/byte_order.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_names.h"
 #include "platform/text_trim.h"
@@ -23,62 +22,7 @@ namespace {
 constexpr int kShortRead = 100;   // "Disk read error"
 constexpr int kShortWrite = 101;  // "Disk write error (probable cause: Disk Full)."
 
-// Node and header numbers are signed 32-bit values in the file.
-void Put32(uint8_t* p, int32_t v) {
-  bytes::PutLe32(p, static_cast<uint32_t>(v));
-}
-int32_t Get32(const uint8_t* p) {
-  return static_cast<int32_t>(bytes::GetLe32(p));
-}
-
 }  // namespace
-
-void IndexHeader::Encode(uint8_t* out) const {
-  std::memset(out, 0, kIndexHeaderSize);
-  bytes::PutLe16(out, signature);
-  Put32(out + 2, first_rec);
-  Put32(out + 6, last_rec);
-  out[10] = key_length;
-  Put32(out + 13, rec_count);
-}
-
-IndexHeader IndexHeader::Decode(const uint8_t* in) {
-  IndexHeader h;
-  h.signature = bytes::GetLe16(in);
-  h.first_rec = Get32(in + 2);
-  h.last_rec = Get32(in + 6);
-  h.key_length = in[10];
-  h.rec_count = Get32(in + 13);
-  return h;
-}
-
-void IndexNode::Encode(uint8_t* out, int key_length) const {
-  Put32(out, rec_no);
-  Put32(out + 4, node_no);
-  Put32(out + 8, right);
-  Put32(out + 12, left);
-  Put32(out + 16, parent);
-  out[20] = static_cast<uint8_t>(key_length);
-  std::memset(out + 21, 0, key_length);
-  std::memcpy(out + 21, key, std::min<int>(key_len, key_length));
-}
-
-void IndexNode::Decode(const uint8_t* in, int key_length) {
-  rec_no = Get32(in);
-  node_no = Get32(in + 4);
-  right = Get32(in + 8);
-  left = Get32(in + 12);
-  parent = Get32(in + 16);
-  key_len = static_cast<uint8_t>(key_length);
-  std::memcpy(key, in + 21, key_length);
-}
-
-int CompareKeys(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c;
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
 
 IndexFile::~IndexFile() {
   if (handle != dos::kNoHandle) dos::Close(handle);
@@ -100,7 +44,7 @@ void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
     f.blocks.Filled(n, static_cast<int32_t>(got / f.node_size));
     raw = bytes + static_cast<size_t>(n - first) * f.node_size;
   }
-  if (raw[20] != f.key_length) Corrupted(f);
+  if (raw[kNodeLengthByte] != f.key_length) Corrupted(f);
   node.Decode(raw, f.key_length);
   if (node.node_no != n) Corrupted(f);
 }

@@ -7,7 +7,9 @@
 #include "table/file_replace.h"
 #include "table/work_areas.h"
 #include "tools/tool/check_findings.h"
+#include "tools/tool/file_bytes.h"
 #include "tools/tool/index_check.h"
+#include "tools/tool/key_expression.h"
 #include "tools/tool/memo_check.h"
 #include "tools/tool/table_check.h"
 #include "tools/tool/text_codec.h"
@@ -16,11 +18,24 @@
 namespace qv::tool {
 namespace {
 
-bool IsIndexName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
+std::string Extension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  const size_t slash = name.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext == ".IND";
+  return ext;
+}
+
+// What a file named on the command line is taken for, by its extension.
+enum class Kind { kTable, kIndex, kMemo, kReportForm };
+
+Kind KindOf(const std::string& name) {
+  const std::string ext = Extension(name);
+  if (ext == "IND") return Kind::kIndex;
+  if (ext == "DBT" || ext == "FPT") return Kind::kMemo;
+  if (ext == "FRM") return Kind::kReportForm;
+  return Kind::kTable;
 }
 
 // Bytes found, readable on a terminal inside quotes: code page 437 as UTF-8, quotes and
@@ -40,8 +55,8 @@ void Print(const Finding& f, bool json) {
         "{\"file\": %s, \"record\": %s, \"field\": %s, \"found\": %s, \"problem\": %s, "
         "\"severity\": \"%s\"}\n",
         JsonString(f.file).c_str(), f.record ? std::to_string(f.record).c_str() : "null",
-        f.field.empty() ? "null" : JsonString(f.field).c_str(),
-        JsonString(Cp437ToUtf8(f.found)).c_str(), JsonString(f.what).c_str(),
+        f.field.empty() ? "null" : JsonString(Cp437ToUtf8(f.field)).c_str(),
+        JsonString(Cp437ToUtf8(f.found)).c_str(), JsonString(Cp437ToUtf8(f.what)).c_str(),
         f.warning ? "warning" : "problem");
     return;
   }
@@ -58,62 +73,100 @@ std::string Plural(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-void CheckIndex(const std::string& name, int64_t records, const std::string& table, Findings& out) {
-  std::string bytes;
-  if (!ReadWholeFile(name, bytes)) {
-    out.push_back(Finding{name, 0, "", "", "cannot be read", false});
+void CantRead(const std::string& name, Findings& out) {
+  const std::string what = NotRegularFile(name);
+  out.Add(Finding{name, 0, "", "",
+                  what.empty() ? "cannot be read" : "cannot be read: it is " + what, false});
+}
+
+// The table and its memo file; false when the table could not be read at all.
+void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& facts,
+                     std::vector<std::string>& files, Findings& out) {
+  const std::string intent = ForceExt(table, kIntentExt);
+  if (dos::FileExists(intent))
+    out.Add(Finding{table, 0, "", "",
+                    "a replacement of its files was left half done (" + intent +
+                        "): open the table once for writing to finish it",
+                    false});
+  CheckTable(table, bytes, out, facts);
+  if (bytes.read_failed()) CantRead(table, out);
+  if (!facts.readable || !facts.has_memo) return;
+  const std::string memo = ForceExt(table, "DBT");
+  files.push_back(memo);
+  FileBytes memo_bytes;
+  if (!memo_bytes.Open(memo)) {
+    CantRead(memo, out);
     return;
   }
-  CheckIndexBytes(name, bytes, records, table, out);
+  CheckMemo(memo, memo_bytes, facts, bytes, out);
 }
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& args, bool json) {
-  Findings found;
+int RunCheck(const std::vector<std::string>& args, bool json, const std::string& key) {
+  Findings found([json](const Finding& f) { Print(f, json); });
   std::vector<std::string> files;
   size_t first_index = 0;
   int64_t records = -1;
   std::string table;
-  if (!IsIndexName(args[0])) {
+  FileBytes table_bytes;
+  TableFacts facts;
+  KeyExpression expression;
+  KeyCheck keys;
+  // A memo file or report form is not taken apart as a table or an index: it is named
+  // as what it is.
+  for (const std::string& name : args) {
+    const Kind kind = KindOf(name);
+    if (kind == Kind::kMemo || kind == Kind::kReportForm) {
+      const std::string shown = DisplayText(name);
+      std::fprintf(stderr, "quilvara-tool: %s\n",
+                   (kind == Kind::kMemo
+                        ? shown + " is a memo file; name its table (it is checked with it)"
+                        : shown + " is a report form, not a table; check takes a table and its "
+                                  "index files")
+                       .c_str());
+      return 1;
+    }
+  }
+  const Kind first = KindOf(args[0]);
+  if (first == Kind::kTable) {
     table = DefaultExt(args[0], "DBF");
     files.push_back(table);
     first_index = 1;
-    std::string bytes;
-    if (!ReadWholeFile(table, bytes)) {
-      found.push_back(Finding{table, 0, "", "", "cannot be read", false});
+    if (!table_bytes.Open(table)) {
+      CantRead(table, found);
     } else {
-      TableFacts facts;
-      const std::string intent = ForceExt(table, kIntentExt);
-      if (dos::FileExists(intent))
-        found.push_back(Finding{table, 0, "", "",
-                                "a replacement of its files was left half done (" + intent +
-                                    "): open the table once for writing to finish it",
-                                false});
-      CheckTableBytes(table, bytes, found, facts);
-      if (bytes.size() >= 32) records = facts.record_count;
-      if (facts.readable && facts.has_memo) {
-        const std::string memo = ForceExt(table, "DBT");
-        files.push_back(memo);
-        std::string memo_bytes;
-        if (!ReadWholeFile(memo, memo_bytes))
-          found.push_back(Finding{memo, 0, "", "", "cannot be read", false});
-        else
-          CheckMemoBytes(memo, memo_bytes, facts.links, found);
-      }
+      CheckTableFiles(table, table_bytes, facts, files, found);
+      if (table_bytes.size() >= 32) records = facts.record_count;
+    }
+  }
+  if (!key.empty()) {
+    std::vector<KeyField> fields;
+    for (const CheckedField& f : facts.fields)
+      fields.push_back(KeyField{f.name, f.offset, f.length});
+    std::string why;
+    if (table.empty() || !facts.readable) {
+      found.Add(Finding{table.empty() ? args[0] : table, 0, "", "",
+                        "--key needs the table the index was built on, readable, before the index",
+                        false});
+    } else if (!expression.Parse(key, fields, table, why)) {
+      found.Add(Finding{table, 0, "", key, "--key: " + why, false});
+    } else {
+      keys = KeyCheck{&expression, key, &table_bytes, &facts};
     }
   }
   for (size_t i = first_index; i < args.size(); ++i) {
     files.push_back(args[i]);
-    CheckIndex(args[i], records, table, found);
-  }
-  size_t problems = 0, warnings = 0;
-  for (const Finding& f : found) {
-    Print(f, json);
-    (f.warning ? warnings : problems)++;
+    FileBytes index;
+    if (!index.Open(args[i])) {
+      CantRead(args[i], found);
+      continue;
+    }
+    CheckIndex(args[i], index, records, table, keys, found);
   }
   std::string names;
   for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+  const size_t problems = found.problems(), warnings = found.warnings();
   std::string summary = problems ? Plural(problems, "problem") : "ok";
   if (warnings)
     summary += (problems ? ", " : " (") + Plural(warnings, "warning") + (problems ? "" : ")");

@@ -1,13 +1,16 @@
 // quilvara-tool check: the table checker, memo checker and index checker run over the
-// files named on the command line, each read whole and read-only.
+// files named on the command line, each read read-only, a piece at a time.
 //
-//   check [--json] TABLE [INDEX.IND ...]   the table, its memo file, and each index
-//                                          against the table's record count
-//   check [--json] INDEX.IND ...           indexes on their own
+//   check [--json] TABLE [INDEX.IND ...] [--key EXPR]
+//                       the table, its memo file, and each index against the table's
+//                       record count (and, with --key, every key against the key its
+//                       record makes: EXPR as for view, key_expression.h)
+//   check [--json] INDEX.IND ...   indexes on their own
 //
-// Every finding is one line on stdout (with --json one JSON object), then one summary
-// line: "FILES: ok" or the number of problems (and warnings). Status 0 when there is no
-// problem (warnings do not count), 1 otherwise.
+// Every finding is one line on stdout (with --json one JSON object), written as it is
+// found, then one summary line: "FILES: ok" or the number of problems (and warnings).
+// Status 0 when there is no problem (warnings do not count), 1 otherwise. A memo file
+// or report form named where a table belongs is named as what it is, not taken apart.
 #pragma once
 
 #include <string>
@@ -15,6 +18,6 @@
 
 namespace qv::tool {
 
-int RunCheck(const std::vector<std::string>& files, bool json);
+int RunCheck(const std::vector<std::string>& files, bool json, const std::string& key = "");
 
 }  // namespace qv::tool

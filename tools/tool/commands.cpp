@@ -43,7 +43,10 @@ int RunView(const CommandArgs& a) {
   return kUsage;
 }
 int RunCheckCommand(const CommandArgs& a) {
-  return a.operands.empty() ? kUsage : RunCheck(a.operands, a.Has("--json"));
+  const std::string key = a.Value("--key");
+  if (a.operands.empty() || (a.Has("--key") && (key.empty() || a.operands.size() < 2)))
+    return kUsage;
+  return RunCheck(a.operands, a.Has("--json"), key);
 }
 int RunInit(const CommandArgs& a) {
   return a.operands.size() <= 1 ? InitCatalogue(a.operands.empty() ? "" : a.operands[0]) : kUsage;
@@ -76,18 +79,23 @@ const Command kCommands[] = {
      "Nothing is ever written: read-only files can be\n"
      "viewed\n",
      "", false, RunView},
-    {"check", "check [--json] TABLE [INDEX.IND ...]\ncheck [--json] INDEX.IND ...",
+    {"check", "check [--json] TABLE [INDEX.IND ...] [--key EXPR]\ncheck [--json] INDEX.IND ...",
      "look for damage, writing nothing: the table's\n"
      "header and every value (deletion flags, numbers,\n"
      "dates, logicals; characters the code page lacks\n"
-     "as warnings), its memo file (header, links, end\n"
-     "marks) and each index (size, tree links, key\n"
-     "order, record numbers, record count against the\n"
-     "table). One line a finding on stdout with the\n"
+     "and the null markers of other writers, ***** in\n"
+     "a number or 00000000 in a date, as warnings),\n"
+     "its memo file (header, links, texts shared, links\n"
+     "into the middle of a text, lost end marks) and\n"
+     "each index (size, tree links, key order, record\n"
+     "numbers, record count against the table; with\n"
+     "--key EXPR, the key text as for view, every key\n"
+     "against the key of its record). One line a\n"
+     "finding on stdout as it is found, with the\n"
      "record, field and bytes found (--json: one object\n"
      "a line), then a summary line: \"ok\" or the number\n"
      "of problems; status 1 when there are problems\n",
-     "--json", false, RunCheckCommand},
+     "--json --key=", false, RunCheckCommand},
     {"init", "init [DIR]", "make a new, empty catalogue in DIR (default: here)\n", "", true,
      RunInit},
     {"pack", "pack TABLE", "remove deleted records and compact the memo file\n", "", true, RunPack},

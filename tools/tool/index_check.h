@@ -11,33 +11,39 @@
 // table, given twice, or fewer or more of them than the header's record count; first
 // and last record numbers of the header that are not those of the first and last key.
 //
-// Index file (little-endian; every record node size = key length + 21 bytes):
+// With a key text (key_expression.h) and its table, every node's key is held against
+// the key made from the record it names, and each record whose key differs is named:
+// an index whose keys no longer match their records finds the wrong records.
 //
-//   OFFSET  SIZE  MEANING (record 0, the header)
-//   0       2     signature 0x5431
-//   2       4     record number of the first key
-//   6       4     record number of the last key
-//   10      1     key length
-//   13      4     record count of the table
+// An index whose header still carries the change mark (index_layout.h) was left in the
+// middle of a change: that is the one finding, as the program rebuilds it at the next
+// start.
 //
-//   OFFSET  SIZE  MEANING (records 1, 2, ...: the nodes; node 1 is the root)
-//   0       4     record number (0 in the placeholder root of an empty index)
-//   4       4     node number (the record's own place)
-//   8       4     right child (keys >= this one), 0 for none
-//   12      4     left child (keys < this one), 0 for none
-//   16      4     parent, 0 for the root
-//   20      1+KL  key: a length byte, then the key
+// The layout is index/index_layout.h, the one the index engine reads and writes. The
+// nodes are read through the file's page cache; the walk keeps a bit a node and a bit
+// a record.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "tools/tool/check_findings.h"
+#include "tools/tool/file_bytes.h"
+#include "tools/tool/key_expression.h"
+#include "tools/tool/table_check.h"
 
 namespace qv::tool {
 
+// The keys to hold the nodes against: made by KEY from the records of TABLE.
+struct KeyCheck {
+  const KeyExpression* key = nullptr;  // nullptr: no key check
+  std::string text;                    // the key as given, for the findings
+  ByteSource* table = nullptr;
+  const TableFacts* facts = nullptr;
+};
+
 // table_records < 0: no table given.
-void CheckIndexBytes(const std::string& file, const std::string& bytes, int64_t table_records,
-                     const std::string& table_name, Findings& out);
+void CheckIndex(const std::string& file, ByteSource& bytes, int64_t table_records,
+                const std::string& table_name, const KeyCheck& keys, Findings& out);
 
 }  // namespace qv::tool

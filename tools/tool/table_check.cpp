@@ -1,5 +1,7 @@
 #include "tools/tool/table_check.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/byte_order.h"
@@ -22,11 +24,14 @@ struct Descriptors {
 constexpr Descriptors kDescriptors{kHeaderStart, kDescriptorSize, 16, 17};
 constexpr Descriptors kOldDescriptors{kOldHeaderStart, kOldDescriptorSize, 12, 15};
 
-struct Field {
-  std::string name;
-  char type = ' ';
-  uint32_t length = 0, decimals = 0, offset = 0;
-};
+using Field = CheckedField;
+
+// The records are read in runs of about this many bytes.
+constexpr size_t kRun = 1 << 20;
+
+uint32_t Le(const std::string& b, size_t at, int n) {
+  return n == 2 ? bytes::GetLe16(b.data() + at) : bytes::GetLe32(b.data() + at);
+}
 
 bool Digit(char c) {
   return c >= '0' && c <= '9';
@@ -51,6 +56,12 @@ bool IsNumberText(const std::string& t) {
     if (exp == 0) return false;
   }
   return i == t.size();
+}
+
+// All asterisks: what other writers store for a number they have not got (and for one
+// too wide for the field); readers take it as no value.
+bool IsNullNumber(const std::string& raw) {
+  return !raw.empty() && raw.find_first_not_of('*') == std::string::npos;
 }
 
 // Blank, or a number with blanks before it only. Gives the reason when not.
@@ -107,34 +118,58 @@ std::string CodePageName(uint8_t mark) {
   }
 }
 
+std::string Hex(uint8_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v);
+  return buf;
+}
+
 class TableChecker {
  public:
-  TableChecker(const std::string& file, const std::string& b, Findings& out, TableFacts& facts)
-      : file_(file), b_(b), out_(out), facts_(facts) {}
+  TableChecker(const std::string& file, ByteSource& src, Findings& out, TableFacts& facts)
+      : file_(file), src_(src), out_(out), facts_(facts) {}
 
   void Run() {
-    old_ = !b_.empty() && static_cast<uint8_t>(b_[0]) == kOldVersion;
-    if (b_.size() < (old_ ? kOldHeaderLength : kHeaderStart + 1)) {
+    size_ = src_.size();
+    const std::string first = src_.Copy(0, std::min<uint64_t>(size_, 1));
+    old_ = !first.empty() && static_cast<uint8_t>(first[0]) == kOldVersion;
+    if (size_ < (old_ ? kOldHeaderLength : kHeaderStart + 1)) {
       Fail(std::string(old_ ? "shorter than the 521-byte header of the older layout"
                             : "shorter than a table header") +
-           " (" + std::to_string(b_.size()) + " bytes)");
+           " (" + std::to_string(size_) + " bytes)");
+      return;
+    }
+    // The descriptors of 128 fields and their end mark at most.
+    const size_t header_limit =
+        old_ ? kOldHeaderLength : kHeaderStart + kMaxFields * kDescriptorSize + 1;
+    b_ = src_.Copy(0, static_cast<size_t>(std::min<uint64_t>(size_, header_limit)));
+    if (b_.empty()) {
+      Fail("cannot be read");
       return;
     }
     const uint8_t version = static_cast<uint8_t>(b_[0]);
     facts_.has_memo = version == 0x83 || version == 0x8B;
-    if (version != 0x03 && !facts_.has_memo && !old_) Fail("unknown version byte", b_.substr(0, 1));
+    if (version != 0x03 && !facts_.has_memo && !old_) {
+      Fail("the version byte " + Hex(version) +
+               " is that of no table format known here: nothing else is checked",
+           b_.substr(0, 1));
+      return;
+    }
     if (old_) {
-      count_ = bytes::GetLe16(b_.data() + 1);
+      count_ = Le(b_, 1, 2);
       hl_ = kOldHeaderLength;
-      rl_ = bytes::GetLe16(b_.data() + 6);
+      rl_ = Le(b_, 6, 2);
     } else {
-      count_ = bytes::GetLe32(b_.data() + 4);
-      hl_ = bytes::GetLe16(b_.data() + 8);
-      rl_ = bytes::GetLe16(b_.data() + 10);
+      count_ = Le(b_, 4, 4);
+      hl_ = Le(b_, 8, 2);
+      rl_ = Le(b_, 10, 2);
     }
     facts_.record_count = count_;
+    facts_.header_length = hl_;
+    facts_.record_length = rl_;
     if (!ReadFields()) return;
     if (!CheckLayout()) return;
+    facts_.fields = fields_;
     facts_.readable = true;
     Records();
   }
@@ -142,7 +177,7 @@ class TableChecker {
  private:
   void Fail(const std::string& what, const std::string& found = "", int64_t record = 0,
             const std::string& field = "", bool warning = false) {
-    out_.push_back(Finding{file_, record, field, found, what, warning});
+    out_.Add(Finding{file_, record, field, found, what, warning});
   }
 
   // The descriptors up to their end mark 0x0D: in the older layout inside its fixed
@@ -150,7 +185,7 @@ class TableChecker {
   // is held against them after).
   bool ReadFields() {
     const Descriptors& l = old_ ? kOldDescriptors : kDescriptors;
-    const size_t limit = old_ ? kOldHeaderLength : b_.size();
+    const size_t limit = b_.size();
     size_t at = l.first;
     while (at < limit && b_[at] != 0x0D) {
       if (at + l.step > limit || fields_.size() == kMaxFields) break;
@@ -207,14 +242,14 @@ class TableChecker {
     else if (memo_field && !facts_.has_memo)
       Fail("memo fields but the version byte says none");
     const uint64_t expect = hl_ + static_cast<uint64_t>(count_) * rl_;
-    if (b_.size() < expect) {
-      const uint64_t held = rl_ && b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
+    if (size_ < expect) {
+      const uint64_t held = rl_ && size_ > hl_ ? (size_ - hl_) / rl_ : 0;
       Fail("the header says " + std::to_string(count_) + " records but the file holds only " +
            std::to_string(held));
-    } else if (b_.size() > expect + 1) {
+    } else if (size_ > expect + 1) {
       // What a writer that ended before its header was written leaves: every reader goes
       // by the count, and the next append writes over these bytes.
-      Fail(std::to_string(b_.size() - expect) + " bytes after the last record", "", 0, "", true);
+      Fail(std::to_string(size_ - expect) + " bytes after the last record", "", 0, "", true);
     }
     return ok;
   }
@@ -222,25 +257,44 @@ class TableChecker {
   void Records() {
     // The older layout has no code page byte: its byte 29 lies in the second descriptor.
     const uint8_t code_page = old_ ? 0 : static_cast<uint8_t>(b_[29]);
-    const uint64_t held = b_.size() > hl_ ? (b_.size() - hl_) / rl_ : 0;
+    const uint64_t held = size_ > hl_ ? (size_ - hl_) / rl_ : 0;
     const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(count_, held));
-    for (uint32_t r = 1; r <= records; ++r) {
-      const size_t rec = hl_ + static_cast<size_t>(r - 1) * rl_;
-      const char flag = b_[rec];
-      if (flag != ' ' && flag != '*')
-        Fail("deletion flag is neither blank nor *", std::string(1, flag), r);
-      for (const Field& f : fields_) Value(r, f, b_.substr(rec + f.offset, f.length), code_page);
+    const uint32_t per_run = static_cast<uint32_t>(std::max<size_t>(1, kRun / rl_));
+    std::string raw;
+    for (uint32_t r = 1; r <= records;) {
+      const uint32_t n = std::min(per_run, records - r + 1);
+      const char* run = src_.View(hl_ + static_cast<uint64_t>(r - 1) * rl_, size_t{n} * rl_);
+      if (run == nullptr) {
+        Fail("cannot be read from record " + std::to_string(r) + " on");
+        return;
+      }
+      for (uint32_t i = 0; i < n; ++i, ++r) {
+        const char* rec = run + size_t{i} * rl_;
+        if (rec[0] != ' ' && rec[0] != '*')
+          Fail("deletion flag is neither blank nor *", std::string(1, rec[0]), r);
+        for (size_t k = 0; k < fields_.size(); ++k) {
+          const Field& f = fields_[k];
+          raw.assign(rec + f.offset, f.length);
+          Value(r, static_cast<uint16_t>(k), f, raw, code_page);
+        }
+      }
     }
   }
 
-  void Value(uint32_t r, const Field& f, const std::string& raw, uint8_t code_page) {
+  void Value(uint32_t r, uint16_t k, const Field& f, const std::string& raw, uint8_t code_page) {
     switch (f.type) {
       case 'N':
       case 'F':
-        if (const char* p = NumberProblem(raw)) Fail(p, raw, r, f.name);
+        if (IsNullNumber(raw))
+          Fail("the null marker of other writers (asterisks only): no value", raw, r, f.name, true);
+        else if (const char* p = NumberProblem(raw))
+          Fail(p, raw, r, f.name);
         break;
       case 'D':
-        if (!IsDateText(raw)) Fail("not a date (YYYYMMDD)", raw, r, f.name);
+        if (raw == "00000000")
+          Fail("the null date of other writers (00000000): no date", raw, r, f.name, true);
+        else if (!IsDateText(raw))
+          Fail("not a date (YYYYMMDD)", raw, r, f.name);
         break;
       case 'L':
         if (raw.size() != 1 || !std::strchr("TtYyFfNn? ", raw[0]))
@@ -255,7 +309,9 @@ class TableChecker {
           break;
         }
         const uint64_t block = std::stoull(digits);
-        if (block != 0) facts_.links.push_back(MemoLink{r, f.name, raw, block});
+        if (block != 0)
+          facts_.links.push_back(
+              MemoLink{r, block < kFarBlock ? static_cast<uint32_t>(block) : kFarBlock, k});
         break;
       }
       case 'C':
@@ -273,7 +329,9 @@ class TableChecker {
   }
 
   const std::string& file_;
-  const std::string& b_;
+  ByteSource& src_;
+  std::string b_;  // the header, as far as the descriptors may reach
+  uint64_t size_ = 0;
   Findings& out_;
   TableFacts& facts_;
   bool old_ = false;  // version byte 0x02: the older layout
@@ -284,10 +342,16 @@ class TableChecker {
 
 }  // namespace
 
-void CheckTableBytes(const std::string& file, const std::string& bytes, Findings& out,
-                     TableFacts& facts) {
+void CheckTable(const std::string& file, ByteSource& bytes, Findings& out, TableFacts& facts) {
   facts = TableFacts{};
   TableChecker(file, bytes, out, facts).Run();
+}
+
+std::string LinkBytes(ByteSource& table, const TableFacts& facts, const MemoLink& link) {
+  if (link.field >= facts.fields.size() || link.record == 0) return "";
+  const CheckedField& f = facts.fields[link.field];
+  return table.Copy(
+      facts.header_length + uint64_t{link.record - 1} * facts.record_length + f.offset, f.length);
 }
 
 }  // namespace qv::tool

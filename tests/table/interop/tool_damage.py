@@ -57,7 +57,6 @@ values = [
     (3, b"    1.5E+   ", "COST", "not a number"),
     (4, b"19950229", "BOUGHT", "not a date"),
     (4, b"1995013 ", "BOUGHT", "not a date"),
-    (4, b"00000000", "BOUGHT", "not a date"),
     (5, b"X", "OK", "not a logical"),
     (6, b"     1x   ", "NOTES", "not a block number"),
 ]
@@ -84,6 +83,47 @@ rc, out, _ = run("check", "D.DBF")
 want = 'D.DBF: record 2, QTY: not a number (found "1.2.3")'
 if rc != 1 or want not in out.splitlines() or out.splitlines()[-1] != "D.DBF, D.DBT: 1 problem":
     fail("plain report: %r" % out)
+
+# The null markers other writers store for a value they have not got are warnings only,
+# named with the record, field and bytes: (field index in the row, bytes, field name).
+null_markers = [
+    (2, b"*****", "QTY"),
+    (3, b"************", "COST"),
+    (4, b"00000000", "BOUGHT"),
+]
+for i, raw, field in null_markers:
+    write("Z.DBF", table(FIELDS, [GOOD, with_value(UNLINKED, i, raw)]))
+    shutil.copy("G.DBT", "Z.DBT")
+    rc, found, summary = findings("Z")
+    if rc != 0 or len(found) != 1 or found[0]["severity"] != "warning" or found[0]["record"] != 2 \
+            or found[0]["field"] != field or found[0]["found"] != raw.decode() \
+            or "null" not in found[0]["problem"] or summary["problems"] != 0 or summary["warnings"] != 1:
+        fail("null marker %r in %s: status %d, findings %r %r" % (raw, field, rc, found, summary))
+
+# Tables the writers of shapefile attribute tables make, with a value left out in each
+# field: their null markers give warnings and status 0.
+writers = []
+if shutil.which("dbfcreate") and shutil.which("dbfadd"):
+    os.makedirs("shp", exist_ok=True)
+    subprocess.run(["dbfcreate", "shp/S", "-s", "NAME", "10", "-n", "QTY", "5", "0", "-n", "COST", "10", "3"],
+                   check=True)
+    subprocess.run(["dbfadd", "shp/S", "abc", "", ""], check=True)
+    subprocess.run(["dbfadd", "shp/S", "x", "12", "1.5"], check=True)
+    writers.append(("shp/S.dbf", 2))
+if shutil.which("ogr2ogr"):
+    os.makedirs("ogr", exist_ok=True)
+    with open("ogr/in.csv", "w") as f:
+        f.write("NAME,QTY,BOUGHT\nabc,,\nx,12,2001/09/11\n")
+    with open("ogr/in.csvt", "w") as f:
+        f.write('"String(10)","Integer(5)","Date"\n')
+    subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "ogr/out", "ogr/in.csv"], check=True,
+                   capture_output=True)
+    writers.append(("ogr/out/in.dbf", 2))
+for name, nulls in writers:
+    rc, found, summary = findings(name)
+    if rc != 0 or summary["problems"] != 0 or summary["warnings"] != nulls \
+            or any(f["record"] != 1 or f["severity"] != "warning" for f in found):
+        fail("null markers of another writer in %s: status %d, findings %r %r" % (name, rc, found, summary))
 
 # Bytes the code page lacks are a warning only: status 0.
 write("W.DBF", table(FIELDS, [with_value(GOOD, 1, b"Ta\x01b    ")]))
@@ -115,6 +155,31 @@ for memo, links, words in memo_cases:
     rc, found, summary = findings("M")
     if rc != 1 or not any(words in f["problem"] and f["file"] == "M.DBT" for f in found):
         fail("memo damage %r: status %d, findings %r" % (words, rc, found))
+# Links that do not each name a text of their own: (memo texts, links of records 1 to 3,
+# words, the record the finding names).
+long_text = b"a long first memo " * 40 + b"\r\n\x1a\x1a"  # 722 bytes: blocks 1 and 2
+lost_mark = b"first\r\n" + b"\0\0"  # its end marks overwritten, then the padding
+link_cases = [
+    # Record 2 links block 2, inside the text of record 1 (blocks 1 and 2).
+    ([long_text, b"third\r\n\x1a\x1a"], (b"         1", b"         2", b"         3"),
+     "lies inside the memo of record 1, NOTES (from block 1), not at the start of a text", 2),
+    # Records 1 and 3 share the text at block 1.
+    ([b"first\r\n\x1a\x1a", b"second\r\n\x1a\x1a"], (b"         1", b"         2", b"         1"),
+     "also the memo of record 1, NOTES: two records share one text", 3),
+    # The text at block 1 lost its end mark and runs into the text of record 2.
+    ([lost_mark, b"second\r\n\x1a\x1a", b"third\r\n\x1a\x1a"], (b"         1", b"         2", b"         3"),
+     "the memo at block 1 has no end mark 0x1A before block 2, the memo of record 2, NOTES", 1),
+]
+for texts, links, words, record in link_cases:
+    memo, _ = memo_file(texts)
+    write("L.DBF", table(FIELDS, [with_value(GOOD, 6, link) for link in links]))
+    write("L.DBT", memo)
+    rc, found, summary = findings("L")
+    hits = [f for f in found if words in f["problem"]]
+    if rc != 1 or len(found) != 1 or not hits or hits[0]["record"] != record or hits[0]["field"] != "NOTES" \
+            or hits[0]["found"] != links[record - 1].decode() or hits[0]["file"] != "L.DBT":
+        fail("memo links %r: status %d, findings %r" % (words, rc, found))
+
 # A link past the next free block of a memo file that still holds it.
 write("M.DBF", table(FIELDS, [with_value(GOOD, 6, b"         1"), with_value(GOOD, 6, b"         2")]))
 write("M.DBT", struct.pack("<I", 2) + two[4:])
@@ -148,6 +213,22 @@ write("R.$$R", b"QUILVARA REPLACE\n$$F DBF\nEND\n")
 rc, found, _ = findings("R")
 if rc != 1 or not any("left half done (R.$$R)" in f["problem"] for f in found):
     fail("an intent file beside the table: %r" % found)
+
+# A version byte of no known format: one finding naming it, nothing else.
+write("V.DBF", b"\x77" + table(FIELDS, [GOOD])[1:])
+rc, found, _ = findings("V")
+if rc != 1 or len(found) != 1 or "version byte 0x77" not in found[0]["problem"] or found[0]["found"] != "w":
+    fail("an unknown version byte: %d %r" % (rc, found))
+
+# A memo file or report form named where the table belongs is named as what it is.
+write("F.FRM", b"\x02\x00" + b"\0" * 1988)
+for args, words in ((["G.DBT"], "G.DBT is a memo file; name its table"),
+                    (["--json", "G.DBT"], "G.DBT is a memo file; name its table"),
+                    (["G", "G.DBT"], "G.DBT is a memo file; name its table"),
+                    (["F.FRM"], "F.FRM is a report form, not a table")):
+    rc, out, err = run("check", *args)
+    if rc != 1 or words not in err or out:
+        fail("check %s: %d %r %r" % (args, rc, out, err))
 
 # Missing memo file.
 write("N.DBF", table(FIELDS, [GOOD]))

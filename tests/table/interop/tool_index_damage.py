@@ -8,7 +8,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import check_json, index_file, table, write  # noqa
+from fixtures import check_json, index_file, run_tool, table, write  # noqa
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
@@ -95,6 +95,42 @@ write("U.IND", good + struct.pack("<iiiii", 3, len(nodes) + 1, 0, 0, 0) + bytes(
 rc, found, _ = check("T.DBF", "U.IND")
 if rc != 0:
     fail("an unreachable node record: %r" % found)
+
+# An index left marked as being changed (its four record-count bytes 0xFF): one finding
+# that says so, against its table or alone.
+write("M.IND", good[:13] + b"\xff\xff\xff\xff" + good[17:])
+for files in (["T.DBF", "M.IND"], ["M.IND"]):
+    rc, found, _ = check(*files)
+    if rc != 1 or len(found) != 1 or "marked as being changed; rebuilt at the next start" not in found[0]["problem"] \
+            or "negative" in found[0]["problem"]:
+        fail("an index left marked %s: %r" % (files, found))
+
+# --key: every node's key against the key its record makes. A record changed without
+# its index is named; a sound index gives ok; a key of another length is one finding.
+rc, found, _ = check("T.DBF", "T.IND", "--key", "NAME")
+if rc != 0 or found:
+    fail("--key on a sound index: %r" % found)
+changed = bytearray(open("T.DBF", "rb").read())
+hl = changed[8] | changed[9] << 8
+for rec, name in ((3, b"ZEBRA "), (8, b"APPLE ")):  # 3 was FIG, 8 was LIME
+    changed[hl + (rec - 1) * (KL + 1) + 1:hl + rec * (KL + 1)] = name
+write("C.DBF", bytes(changed))
+rc, found, summary = check("C.DBF", "T.IND", "--key", "name")
+if rc != 1 or sorted(f["record"] for f in found) != [3, 8] or summary["problems"] != 2 \
+        or not all("the key of record" in f["problem"] and "changed without the index" in f["problem"] for f in found) \
+        or sorted(f["found"] for f in found) != ["FIG   ", "LIME  "]:
+    fail("--key on records changed without the index: %r" % found)
+for key, words in (("UPPER(NAME)+RECNO()", "makes keys of 12 characters, but the index holds keys of 6"),
+                   ("TITLE", "no field of C.DBF")):
+    rc, found, _ = check("C.DBF", "T.IND", "--key", key)
+    if rc != 1 or not any(words in f["problem"] for f in found):
+        fail("--key %s: %r" % (key, found))
+rc, out, err = run_tool(tool, "check", "T.IND", "U.IND", "--key", "NAME")
+if rc != 1 or "needs the table" not in out:
+    fail("--key without the table: %d %r %r" % (rc, out, err))
+rc, out, err = run_tool(tool, "check", "T.DBF", "--key", "NAME")
+if rc != 2 or "usage" not in err:
+    fail("--key without an index: %d %r %r" % (rc, out, err))
 
 shutil.rmtree(work, ignore_errors=True)
 print("quilvara-tool check: index damage found")
