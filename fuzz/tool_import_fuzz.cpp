@@ -100,14 +100,16 @@ void CheckCsv(const std::string& text) {
   Rule(qv::tool::ParseCsv(written, again, error) && again == rows);
 }
 
-// Data rows an import appends: every row after the header but blank lines.
+// Data rows an import appends: every row after the header; a blank line only in a CSV
+// of one column.
 int32_t DataRows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   std::string error;
   if (!qv::tool::ParseCsv(csv, rows, error)) return -1;
+  const bool one_column = !rows.empty() && rows[0].size() == 1;
   int32_t n = 0;
   for (size_t r = 1; r < rows.size(); ++r)
-    if (!(rows[r].size() == 1 && rows[r][0].empty())) ++n;
+    if (one_column || !(rows[r].size() == 1 && rows[r][0].empty())) ++n;
   return n;
 }
 

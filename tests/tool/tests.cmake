@@ -13,3 +13,7 @@ add_test(NAME tool_output_e2e
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tool_output_e2e.py ${CMAKE_SOURCE_DIR}
                  ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_output_e2e)
 set_tests_properties(tool_output_e2e PROPERTIES TIMEOUT 200)
+add_test(NAME tool_import_e2e
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tool_import_e2e.py ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_import_e2e)
+set_tests_properties(tool_import_e2e PROPERTIES TIMEOUT 200)

@@ -59,15 +59,17 @@ const Command kCommands[] = {
     {"info", "info TABLE", "show the header and the fields of a table\n", "", false, RunInfo},
     {"dump", "dump [--json] TABLE",
      "print every record, deleted ones too: CSV with a\n"
-     "header row of field names, or with --json one\n"
-     "object a line (with the deletion flag):\n"
+     "header row of *, the deletion flag, and the field\n"
+     "names (the CSV import reads back), or with --json\n"
+     "one object a line (with the deletion flag):\n"
      "{\"recno\": 1, \"deleted\": false, \"fields\": {...}}\n",
      "--json", false, RunDump},
     {"create", "create TABLE FIELDSPEC", "make a new empty table (and its memo file)\n", "", true,
      RunCreate},
     {"import", "import TABLE FILE.csv",
      "append the records of a CSV file whose header row\n"
-     "names fields of the table\n",
+     "names fields of the table (and * for the deletion\n"
+     "flag, as dump writes it); all or nothing\n",
      "", true, RunImport},
     {"view", "view TABLE [INDEX.IND KEY]",
      "browse the table read-only in the terminal, every\n"
@@ -102,18 +104,22 @@ const Command kCommands[] = {
 };
 
 const char* kFieldSpecHelp =
-    "FIELDSPEC lists the fields, separated by commas, each NAME:TYPE[:LENGTH[:DECIMALS]]:\n"
+    "FIELDSPEC lists the fields, separated by commas, each\n"
+    "NAME:TYPE[:LENGTH[:DECIMALS]]:\n"
     "  C character (length 1-254), N or F number (length 1-20, decimals),\n"
     "  D date (8), L logical (1), M memo (10).\n"
     "  Example: \"TITLE:C:40,QTY:N:3,COST:N:8:2,BOUGHT:D,OK:L,COMMENTS:M\"\n";
 
 const char* kValuesHelp =
     "CSV and JSON values: characters as UTF-8 without trailing blanks, dates as\n"
-    "YYYYMMDD (import also takes YYYY-MM-DD; empty for no date), numbers exactly as\n"
-    "stored, all their digits and any exponent (JSON: null for a blank or unreadable\n"
-    "number; an empty number is imported as 0),\n"
-    "logicals as T/F (import also takes Y/N, true/false, 1/0), memo texts whole, each\n"
-    "line ended by a line feed. TABLE may be given without its .DBF extension.\n";
+    "YYYYMMDD (import also takes YYYY-MM-DD), numbers exactly as stored, all their\n"
+    "digits and any exponent (JSON: null for a blank or unreadable number), logicals\n"
+    "as T/F (import also takes Y/N, true/false, 1/0), memo texts whole, each line\n"
+    "ended by a line feed; a blank value of any type is empty and imported as blank.\n"
+    "In CSV, control characters are written \\xHH (memo line ends stay line feeds)\n"
+    "and import reads \\xHH back as the byte, so dump then import gives the same\n"
+    "bytes; import stores numbers from their digits, refusing more decimals than the\n"
+    "field holds rather than rounding. TABLE may be given without its .DBF extension.\n";
 
 constexpr int kHelpColumn = 29;  // where the overview's help texts start
 

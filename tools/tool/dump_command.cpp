@@ -48,9 +48,10 @@ int DumpCommand(const std::string& name, bool json) {
   auto csv = [](const std::string& cp437, bool memo = false) {
     return CsvField(CsvExportField(Cp437ToUtf8(cp437), memo));
   };
+  // The CSV's first column is the deletion flag, named "*" (import reads it back).
   if (!json) {
-    std::string head;
-    for (size_t i = 0; i < t.fields.size(); ++i) head += (i ? "," : "") + csv(t.fields[i].name);
+    std::string head = "*";
+    for (const FieldDescriptor& d : t.fields) head += "," + csv(d.name);
     std::printf("%s\n", head.c_str());
   }
   int status = kOk;
@@ -60,7 +61,7 @@ int DumpCommand(const std::string& name, bool json) {
     std::string line = json ? "{\"recno\": " + std::to_string(r) +
                                   ", \"deleted\": " + (flag == "*" ? "true" : "false") +
                                   ", \"fields\": {"
-                            : "";
+                            : (flag == "*" ? "*" : "");
     for (uint8_t f = 1; f <= t.field_count; ++f) {
       const FieldDescriptor& d = t.fields[f - 1];
       std::string raw = Peek(f, r);
@@ -97,9 +98,12 @@ int DumpCommand(const std::string& name, bool json) {
       if (json)
         line += (f > 1 ? ", " : "") + JsonString(Cp437ToUtf8(d.name)) + ": " + value;
       else
-        line += (f > 1 ? "," : "") + value;
+        line += "," + value;
     }
     if (json) line += "}}";
+    // A CSV of one column writes its empty value quoted, so that no record is a blank
+    // line.
+    if (!json && line.empty()) line = "\"\"";
     std::printf("%s\n", line.c_str());
     if (OutputFailed()) break;  // the dispatch says why
   }

@@ -13,37 +13,46 @@ bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::string Digits(const std::string& t, size_t& i) {
+std::string Digits(std::string_view t, size_t& i) {
   size_t a = i;
   while (i < t.size() && Digit(t[i])) ++i;
-  return t.substr(a, i - a);
+  return std::string(t.substr(a, i - a));
 }
 
 }  // namespace
 
+bool ParseNumberText(std::string_view t, NumberText& n) {
+  n = NumberText{};
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+    n.negative = t[i] == '-';
+    n.plus = t[i] == '+';
+    ++i;
+  }
+  n.whole = Digits(t, i);
+  n.point = i < t.size() && t[i] == '.';
+  if (n.point) n.fraction = Digits(t, ++i);
+  if (n.whole.empty() && n.fraction.empty()) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    n.exponent = t[i++];
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) n.exponent += t[i++];
+    const std::string e = Digits(t, i);
+    if (e.empty()) return false;
+    n.exponent += e;
+  }
+  return i == t.size();
+}
+
 std::string JsonNumberText(const std::string& raw) {
   size_t a = raw.find_first_not_of(' ');
   if (a == std::string::npos) return "null";
-  const std::string t = raw.substr(a, raw.find_last_not_of(' ') + 1 - a);
-  size_t i = 0;
-  std::string sign;
-  if (t[i] == '-' || t[i] == '+') sign = t[i++] == '-' ? "-" : "";
-  std::string whole = Digits(t, i), fraction;
-  const bool point = i < t.size() && t[i] == '.';
-  if (point) fraction = Digits(t, ++i);
-  if (whole.empty() && fraction.empty()) return "null";
-  std::string exponent;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    exponent = t[i++];
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) exponent += t[i++];
-    const std::string e = Digits(t, i);
-    if (e.empty()) return "null";
-    exponent += e;
-  }
-  if (i != t.size()) return "null";
-  size_t z = whole.find_first_not_of('0');
-  whole = z == std::string::npos ? "0" : whole.substr(z);
-  return sign + whole + (fraction.empty() ? "" : "." + fraction) + exponent;
+  NumberText n;
+  if (!ParseNumberText(std::string_view(raw).substr(a, raw.find_last_not_of(' ') + 1 - a), n))
+    return "null";
+  size_t z = n.whole.find_first_not_of('0');
+  const std::string whole = z == std::string::npos ? "0" : n.whole.substr(z);
+  return (n.negative ? "-" : "") + whole + (n.fraction.empty() ? "" : "." + n.fraction) +
+         n.exponent;
 }
 
 bool MemoTextAt(const std::string& b, uint64_t block, std::string& text) {

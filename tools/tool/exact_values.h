@@ -5,8 +5,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qv::tool {
+
+// The parts of a number text as other writers store it: an optional sign, digits with
+// at most one point, an optional exponent (e or E, an optional sign, digits); at least
+// one digit before the exponent. No blanks.
+struct NumberText {
+  bool negative = false, plus = false;  // the sign given
+  std::string whole, fraction;          // the digits before and after the point
+  bool point = false;
+  std::string exponent;  // "" or the letter, its sign and digits as given
+};
+bool ParseNumberText(std::string_view text, NumberText& number);
 
 // The number text of a numeric field as a JSON number: the digits as stored, changed
 // only where JSON asks it ("+" and leading zeros dropped, "0" before a leading point,

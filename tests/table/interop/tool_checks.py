@@ -70,7 +70,7 @@ if rc != 0:
     fail("import: " + out)
 got = [r["fields"] for r in ours(tool, "T")]
 want = [{"TITLE": "Caf\u00e9", "QTY": 7, "COST": 12.5, "BOUGHT": "19910517", "OK": True, "NOTES": "two\nlines\n"},
-        {"TITLE": "Plain", "QTY": 0, "COST": 0.0, "BOUGHT": "", "OK": False, "NOTES": ""}]
+        {"TITLE": "Plain", "QTY": None, "COST": None, "BOUGHT": "", "OK": False, "NOTES": ""}]  # blanks stay blank
 if got != want:
     fail("import/dump: %r" % got)
 rc, out = run("check", "T")

@@ -263,7 +263,7 @@ with open("o.csv", "w") as f:
 rc, out, err = run("import", "O", "o.csv")
 rc2, out2, err2 = run("check", "O")
 rc3, out3, _ = run("dump", "O")
-if rc != 0 or rc2 != 0 or out2 != "O.DBF: ok\n" or out3.splitlines()[-1] != "New,7,2.500,20010911,F":
+if rc != 0 or rc2 != 0 or out2 != "O.DBF: ok\n" or out3.splitlines()[-1] != ",New,7,2.500,20010911,F":
     fail("a record appended to a table of the older layout: %r %r %r %r" % (err, out2, err2, out3))
 # The same record checks, found with record, field and bytes.
 for i, raw, field, words in values:

@@ -55,8 +55,8 @@ if memos != want_memos:
     fail("memo texts: %r" % memos)
 rc, out, err = run("dump", "X")
 rows = list(csv.reader(io.StringIO(out)))
-if rc != 0 or rows[0] != ["N", "NOTES"] or [r[0] for r in rows[1:]] != [c for _, _, c in numbers] \
-        or [r[1] for r in rows[1:]] != want_memos:
+if rc != 0 or rows[0] != ["*", "N", "NOTES"] or [r[0] for r in rows[1:]] != [""] * len(numbers) \
+        or [r[1] for r in rows[1:]] != [c for _, _, c in numbers] or [r[2] for r in rows[1:]] != want_memos:
     fail("CSV dump: %r" % rows)
 
 # A dumped memo imported again gives the same text.
@@ -82,7 +82,8 @@ for count in (0, 3, 40):
     if rc != 0 or got != want:
         fail("dump of a table without fields (%d records): %r %r" % (count, got, err))
     rc, out, err = run("dump", name)
-    if rc != 0 or out != "\n" * (count + 1):
+    # One column, the deletion flag: an empty flag is written "" so no record is a blank line.
+    if rc != 0 or out != "*\n" + "".join("*\n" if i == 1 else '""\n' for i in range(count)):
         fail("CSV dump of a table without fields: %r %r" % (out, err))
     rc, out, err = run("check", name)
     if rc != 0 or not out.endswith(": ok\n"):
