@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/screen_render.h"
+#include "platform/terminal_charset.h"
 
 namespace qv::term {
 namespace {
@@ -279,7 +280,7 @@ void KeyDecoder::Parse(bool flush) {
     } else if (c == kEsc) {
       used = ParseEscape(flush);
     } else if (c >= 0x80) {
-      used = ParseUtf8(0, flush, true);
+      used = ParseTyped(flush);
     } else if (c >= 0x20 && c < 0x7F) {
       Key(c, ScanCodeOf(c));
       used = 1;
@@ -504,6 +505,31 @@ size_t KeyDecoder::ParseSs3(bool flush) {
   return i + 1;
 }
 
+void KeyDecoder::SetCharset(const TerminalCharset* charset) {
+  charset_ = charset && !charset->Utf8() ? charset : nullptr;
+}
+
+size_t KeyDecoder::ParseTyped(bool flush) {
+  if (!charset_) return ParseUtf8(0, flush, true);
+  char32_t u = 0;
+  const int used = charset_->Decode(buf_.data(), buf_.size(), u);
+  if (used == 0) {  // the rest of the character has not come
+    if (!flush) return 0;
+    Refused();
+    return buf_.size();
+  }
+  if (used < 0) {
+    Refused();
+    return 1;
+  }
+  const int cp = u < 0xA0 ? -1 : UnicodeToCp437(u);
+  if (cp < 0)
+    Refused();
+  else
+    Key(static_cast<uint8_t>(cp), 0);
+  return static_cast<size_t>(used);
+}
+
 size_t KeyDecoder::ParseUtf8(size_t at, bool flush, bool typed) {
   auto b0 = static_cast<uint8_t>(buf_[at]);
   size_t len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
@@ -566,7 +592,7 @@ size_t KeyDecoder::ParsePaste(bool flush) {
     return 1;
   }
   if (c < 0x20 || c == 0x7F) return 1;  // other control characters are not text
-  if (c >= 0x80) return ParseUtf8(0, flush, true);
+  if (c >= 0x80) return ParseTyped(flush);
   Key(c, ScanCodeOf(c));
   return 1;
 }

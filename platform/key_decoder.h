@@ -22,7 +22,8 @@
 // byte (a character the code page lacks gives a kRefused event, for the error beep);
 // bracketed paste (CSI 200~ ... CSI 201~), whose text arrives as typed keys; SGR
 // mouse reports (CSI < b;x;y M/m) and the classic CSI M form; the wheel as Up/Down
-// keys; the window size report CSI 8;rows;cols t.
+// keys; the window size report CSI 8;rows;cols t. With a character set other than
+// UTF-8 (SetCharset) typed characters are read in that set instead, the same way.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,8 @@
 #include <string>
 
 namespace qv::term {
+
+class TerminalCharset;
 
 // Shift-flag bits of the modifiers a terminal reported with a key.
 constexpr uint8_t kModShift = 0x02;  // left Shift: terminals do not tell which
@@ -56,6 +59,9 @@ class KeyDecoder {
   // The wait for the rest of a sequence (kEscDelayMs unless set; 1 to 5000 ms).
   void SetEscDelay(int ms);
   int EscDelay() const { return esc_delay_; }
+  // The character set typed text comes in (terminal_charset.h; kept by the caller,
+  // nullptr or a UTF-8 one: UTF-8).
+  void SetCharset(const TerminalCharset* charset);
   // Adds bytes that arrived at now_ms and decodes what is complete.
   void Feed(const void* data, size_t n, int64_t now_ms);
   // How many bytes Feed can take now with every event they give kept (0: take events
@@ -79,6 +85,8 @@ class KeyDecoder {
   size_t ParseCsi(bool flush);
   size_t ParseSs3(bool flush);
   size_t ParseUtf8(size_t at, bool flush, bool typed);
+  // A typed character that is not ASCII: UTF-8, or the character set's.
+  size_t ParseTyped(bool flush);
   size_t ParsePaste(bool flush);
   void Key(uint8_t ch, uint8_t scan, uint8_t mods = 0);
   void NamedKey(int k, uint8_t mods);
@@ -89,6 +97,7 @@ class KeyDecoder {
   std::string buf_;
   int64_t since_ = 0;  // when the bytes left in buf_ started waiting
   int esc_delay_ = kEscDelayMs;
+  const TerminalCharset* charset_ = nullptr;  // not UTF-8 when set
   std::deque<InputEvent> out_;
   bool paste_ = false;
   bool paste_cr_ = false;  // the last pasted byte was CR (CR LF is one Enter)

@@ -5,6 +5,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/terminal_charset.h"
+
 namespace qv::term {
 namespace {
 
@@ -169,7 +171,10 @@ std::string Render(const Frame& prev, const Frame& next, const RenderOptions& op
       out += AttrSgr(c.attr, opt);
       pen = c.attr;
     }
-    AppendUtf8(out, Cp437ToUnicode(c.ch));
+    if (opt.charset)
+      out += opt.charset->Glyph(c.ch);
+    else
+      AppendUtf8(out, Cp437ToUnicode(c.ch));
     // After the last column the terminal may wrap or stay: the position is unknown.
     if (++tc >= pc::kColumns) tc = tr = -1;
   };

@@ -6,8 +6,10 @@
 // the next changed cell is not where the terminal's cursor already stands (a short
 // run of unchanged cells on the same row is rewritten instead of jumping over it);
 // the colour (SGR) is sent only when the attribute differs from the one in force.
-// Every code page 437 byte is written as its Unicode glyph in UTF-8, so no byte of
-// video memory ever reaches the terminal as a control character (00h shows as a blank).
+// Every code page 437 byte is written as its Unicode glyph in UTF-8, or in the
+// terminal's character set when the options give one (with look-alikes for what it
+// lacks), so no byte of video memory ever reaches the terminal as a control character
+// (00h shows as a blank).
 //
 // Colours: PC foreground 0-15 on background 0-7, bit 7 blink. With 16 or more
 // terminal colours bright foregrounds use SGR 90-97; with 8 they use bold. The
@@ -34,9 +36,13 @@ struct Frame {
   bool insert_shape = false;
 };
 
+class TerminalCharset;
+
 struct RenderOptions {
   bool mono = false;  // video mode 7 mapping
-  int colors = 16;    // the terminal's number of colours (8 or 16 and more)
+  // The terminal's character set (terminal_charset.h); none: UTF-8.
+  const TerminalCharset* charset = nullptr;
+  int colors = 16;  // the terminal's number of colours (8 or 16 and more)
   // Terminal strings (terminfo civis, cnorm and the cursor-style control); empty ones
   // are not sent.
   std::string hide_cursor = "\x1b[?25l";

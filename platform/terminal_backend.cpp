@@ -26,6 +26,7 @@
 #include "platform/kit_reset.h"
 #include "platform/printer_ports.h"
 #include "platform/screen_render.h"
+#include "platform/terminal_charset.h"
 #include "platform/wall_clock.h"
 
 namespace qv {
@@ -221,6 +222,10 @@ class TerminalBackend final : public Backend {
     bell_ = cap("bel", "\a");
     if (bell_.empty()) bell_ = "\a";
     mouse_ = !ti_.Str("kmous").empty() || XtermLike(term);
+    // The screen is written, and typed text read, in the locale's character set.
+    charset_ = term::TerminalCharset::ForLocale();
+    opt_.charset = charset_.Utf8() ? nullptr : &charset_;
+    decoder_.SetCharset(&charset_);
     // ESCDELAY (milliseconds), as curses programs know it, for slow links.
     if (const char* d = std::getenv("ESCDELAY"); d && *d) decoder_.SetEscDelay(std::atoi(d));
 
@@ -281,6 +286,8 @@ class TerminalBackend final : public Backend {
     int code = EndingCode();
     if (code != 0 && code != -1 && !g_quit && shown_.rows > 0) DumpScreen();
   }
+
+  const term::TerminalCharset& Charset() const { return charset_; }
 
   // ---- Backend ----
   int Rows() override { return rows_; }
@@ -457,8 +464,7 @@ class TerminalBackend final : public Backend {
     for (int r = 0; r <= last; ++r) {
       std::string line;
       for (int c = 0; c < pc::kColumns; ++c)
-        term::AppendUtf8(
-            line, term::Cp437ToUnicode(shown_.cells[static_cast<size_t>(r) * pc::kColumns + c].ch));
+        line += charset_.Glyph(shown_.cells[static_cast<size_t>(r) * pc::kColumns + c].ch);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       text += line + "\r\n";
     }
@@ -579,6 +585,7 @@ class TerminalBackend final : public Backend {
   }
 
   Terminfo ti_;
+  term::TerminalCharset charset_;
   term::RenderOptions opt_;
   bool mono_ = false, mouse_ = false;
   std::string bell_ = "\a";
@@ -629,9 +636,11 @@ void RestoreTerminal() {
 }
 
 void RestoreTerminalAndSay(const std::string& text) {
+  const term::TerminalCharset charset =
+      g_backend ? g_backend->Charset() : term::TerminalCharset::ForLocale();
   RestoreTerminal();
   std::string line;
-  for (char c : text) term::AppendUtf8(line, term::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  charset.AppendText(line, text);
   line += '\n';
   std::fflush(stderr);
   RawWriteTo(2, line.data(), line.size());

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "platform/pc.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -138,6 +140,67 @@ TEST(TerminalBackend, InputBeyondTheQueuesArrivesWholeAndInOrder) {
   ::close(report[0]);
   EXPECT_EQ(sent, in.bytes.size());
   EXPECT_EQ(said, "ready\nok " + std::to_string(in.keys.size()) + "\n");
+}
+
+// In a Latin-1 locale (made with localedef in a folder of the test's own, when the
+// system has the locale sources) the screen is written in Latin-1, with look-alikes for
+// the line drawing, and a typed Latin-1 é arrives as the code page's é.
+TEST(TerminalBackend, ALatin1LocaleGetsLatin1OnScreenAndFromTheKeyboard) {
+  test::TempDir dir;
+  const std::string locales = dir.path();
+  const std::string make =
+      "localedef -i en_US -f ISO-8859-1 '" + locales + "/en_US.ISO-8859-1' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no Latin-1 locale can be made here";
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.Open(80, 25));
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pty.master);
+    ::close(report[0]);
+    if (!test::AttachToTerminal(pty.slave)) ::_exit(2);
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ::setenv("LC_ALL", "en_US.ISO-8859-1", 1);
+    if (!InstallTerminalBackend()) ::_exit(3);
+    const std::string text = "\xDA\xC4 Caf\x82 \x9C \xC4\xBF";
+    for (size_t i = 0; i < text.size(); ++i)
+      pc::CellAt(static_cast<int>(i), 0).ch = static_cast<uint8_t>(text[i]);
+    pc::Refresh();
+    (void)::write(report[1], "ready\n", 6);
+    const pc::Key k = pc::ReadKey();
+    RestoreTerminal();
+    char b[32];
+    const int n = std::snprintf(b, sizeof b, "key %02X %02X\n", k.ch, k.scan);
+    (void)::write(report[1], b, static_cast<size_t>(n));
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+  std::string shown, said;
+  bool typed = false, ended = false;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  char buf[4096];
+  while (!ended && std::chrono::steady_clock::now() < give_up) {
+    pollfd p[2] = {{pty.master, POLLIN, 0}, {report[0], POLLIN, 0}};
+    if (::poll(p, 2, 200) < 0) break;
+    if (p[0].revents & POLLIN) {
+      const ssize_t n = ::read(pty.master, buf, sizeof buf);
+      if (n > 0) shown.append(buf, static_cast<size_t>(n));
+    }
+    if (p[1].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = ::read(report[0], buf, sizeof buf);
+      if (n <= 0) ended = true;
+      if (n > 0) said.append(buf, static_cast<size_t>(n));
+    }
+    if (!typed && said == "ready\n") typed = ::write(pty.master, "\xE9", 1) == 1;
+  }
+  test::EndChild(pid);
+  ::close(report[0]);
+  EXPECT_NE(shown.find("+- Caf\xE9 \xA3 -+"), std::string::npos) << "the screen was not Latin-1";
+  EXPECT_EQ(shown.find("\xC3\xA9"), std::string::npos) << "UTF-8 was written";
+  EXPECT_EQ(said, "ready\nkey 82 00\n");
 }
 
 }  // namespace
