@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/pc.h"
 #include "platform/screen_render.h"
 
@@ -116,7 +117,7 @@ inline std::string TableHeader(const std::vector<TableField>& fields, uint32_t r
   h[1] = 126;
   h[2] = 12;
   h[3] = 20;
-  for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+  qv::bytes::PutLe32(&h[4], static_cast<uint32_t>(records));
   h[8] = static_cast<char>(header_length & 0xFF);
   h[9] = static_cast<char>(header_length >> 8);
   h[10] = static_cast<char>(record_length & 0xFF);

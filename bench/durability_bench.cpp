@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/byte_order.h"
 #include "table/errors.h"
 #include "table/fields.h"
 #include "table/memo.h"
@@ -46,7 +47,7 @@ void Die(const char* what) {
 }
 
 void Le32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  qv::bytes::PutLe32(&b[at], v);
 }
 
 // A table of n records (every 10th deleted) and its memo file: every 2nd record has a

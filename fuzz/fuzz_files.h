@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/dos_files.h"
 
 namespace qv::fuzz {
@@ -86,7 +87,7 @@ inline std::string TableHeader(const std::vector<FieldDef>& fields, int records,
   b[1] = 126;
   b[2] = 12;
   b[3] = 20;
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+  qv::bytes::PutLe32(&b[4], static_cast<uint32_t>(records));
   b[8] = static_cast<char>(header & 0xFF);
   b[9] = static_cast<char>(header >> 8);
   b[10] = static_cast<char>(record_length & 0xFF);

@@ -27,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteEmptyMemoFile(w);
   MemoHeader hdr;
   ReadMemoHeader(h, hdr);
-  int32_t named = size >= 40 ? static_cast<int32_t>(data[36] | data[37] << 8 | data[38] << 16 |
-                                                    static_cast<uint32_t>(data[39]) << 24)
-                             : 1;
+  int32_t named = size >= 40 ? static_cast<int32_t>(qv::bytes::GetLe32(data + 36)) : 1;
   const int32_t blocks[] = {1, 2, 3, static_cast<int32_t>(hdr.next_free), named, -1, 0};
   for (int32_t b : blocks) {
     MemoRead r;

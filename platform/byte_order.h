@@ -55,5 +55,11 @@ inline uint32_t GetLe32(const char* p) {
 inline uint32_t GetBe32(const char* p) {
   return GetBe32(reinterpret_cast<const uint8_t*>(p));
 }
+inline void PutLe16(char* p, uint16_t v) {
+  PutLe16(reinterpret_cast<uint8_t*>(p), v);
+}
+inline void PutLe32(char* p, uint32_t v) {
+  PutLe32(reinterpret_cast<uint8_t*>(p), v);
+}
 
 }  // namespace qv::bytes

@@ -1,5 +1,6 @@
 #include "tests/support/dbf_maker.h"
 
+#include "platform/byte_order.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv::test {
@@ -19,11 +20,9 @@ std::string DbfBytes(const DbfSpec& spec) {
   b[2] = static_cast<char>(spec.month);
   b[3] = static_cast<char>(spec.day);
   const uint32_t n = static_cast<uint32_t>(spec.records.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(n >> (8 * i));
-  b[8] = static_cast<char>(hl & 0xFF);
-  b[9] = static_cast<char>(hl >> 8);
-  b[10] = static_cast<char>(rl & 0xFF);
-  b[11] = static_cast<char>(rl >> 8);
+  bytes::PutLe32(&b[4], n);
+  bytes::PutLe16(&b[8], static_cast<uint16_t>(hl));
+  bytes::PutLe16(&b[10], static_cast<uint16_t>(rl));
   b[29] = static_cast<char>(spec.language_driver);
   for (const FieldSpec& f : spec.fields) {
     std::string d(32, '\0');

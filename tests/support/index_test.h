@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/index_init.h"
+#include "platform/byte_order.h"
 #include "table/fields.h"
 #include "table/index_hooks.h"
 #include "table/work_areas.h"
@@ -85,10 +86,7 @@ struct RawNode {
 };
 
 inline int32_t GetLE(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(bytes::GetLe32(b.data() + at));
 }
 
 // The bytes of one node record as the file layout has them.

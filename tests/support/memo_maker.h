@@ -16,9 +16,9 @@ namespace qv::test {
 
 // Four bytes little-endian.
 inline std::string Le32(uint32_t v) {
-  uint8_t b[4];
-  bytes::PutLe32(b, v);
-  return std::string(reinterpret_cast<const char*>(b), 4);
+  std::string b(4, '\0');
+  bytes::PutLe32(b.data(), v);
+  return b;
 }
 
 // A memo file: header with next free block and wasted count, then the given block
