@@ -98,6 +98,15 @@ with open("s2.csv", "wb") as f:
 must("import", "S2", "s2.csv")
 if records("S.DBF")[1:] != records("S2.DBF")[1:]:
     fail("the one-column table does not come back")
+# A CSV from elsewhere: a byte order mark, CR LF line ends, memo lines ended by CR LF,
+# an escaped line feed in a memo (a line end: a memo holds no other).
+must("create", "E", "NAME:C:5,NOTES:M")
+with open("e.csv", "wb") as f:
+    f.write(b'\xef\xbb\xbfNAME,NOTES\r\nab,"one\r\ntwo\r\n"\r\ncd,x\\x0Ay\r\n')
+must("import", "E", "e.csv")
+if must("dump", "E") != b'*,NAME,NOTES\n,ab,"one\ntwo\n"\n,cd,"x\ny\n"\n':
+    fail("a CSV with CR LF and a byte order mark: %r" % must("dump", "E"))
+
 # Blank lines of a CSV of several columns hold no record.
 must("create", "W", "A:C:2,B:C:2")
 with open("w.csv", "wb") as f:

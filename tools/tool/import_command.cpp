@@ -139,34 +139,36 @@ bool LogicalValue(const std::string& t, std::string& stored, std::string& error)
 
 // A memo text of a CSV value (escapes still in it) cut into its lines (LF or CR LF) as
 // code page 437; a line end at the end of the text ends the last line, as dump gives
-// it. False with the reason.
+// it. An escaped line feed is a line end too (the memo file has no other way to hold
+// it). False with the reason.
 bool MemoLines(const std::string& csv_value, std::vector<std::string>& lines, std::string& error) {
   lines.clear();
-  std::string memo = csv_value;
-  if (!memo.empty() && memo.back() == '\n') memo.pop_back();
-  if (!memo.empty() && memo.back() == '\r' && memo.size() < csv_value.size()) memo.pop_back();
+  std::string memo;
+  if (!Cp437Value(csv_value, memo, error)) return false;
+  if (!memo.empty() && memo.back() == '\n') {
+    memo.pop_back();
+    if (!memo.empty() && memo.back() == '\r') memo.pop_back();
+  }
   size_t start = 0;
   while (start <= memo.size() && !memo.empty()) {
     size_t nl = memo.find('\n', start);
     std::string line = memo.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string cp;
-    if (!Cp437Value(line, cp, error)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // part of its line end
     // The memo file reads 0D and 8D as line ends and 1A as the end of the text: inside a
     // line the memo unit would store them as blanks, so they are refused.
-    const size_t bad = cp.find_first_of(std::string("\x0D\x8D\x1A"));
+    const size_t bad = line.find_first_of(std::string("\x0D\x8D\x1A"));
     if (bad != std::string::npos) {
-      const unsigned char c = static_cast<unsigned char>(cp[bad]);
+      const unsigned char c = static_cast<unsigned char>(line[bad]);
       error = c == 0x0D   ? "a carriage return inside a memo line (a memo cannot hold it)"
               : c == 0x1A ? "the byte 1A inside a memo (a memo file's end mark)"
                           : "\u00ec (byte 8D, a memo file's line end) inside a memo line";
       return false;
     }
-    if (cp.size() > kMemoLineMax) {
+    if (line.size() > kMemoLineMax) {
       error = "a memo line is longer than 255 characters";
       return false;
     }
-    lines.push_back(cp);
+    lines.push_back(line);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
@@ -212,6 +214,8 @@ int ImportCommand(const std::string& name, const std::string& csv_name) {
   }
   std::vector<std::vector<std::string>> rows;
   std::string error;
+  // A byte order mark that spreadsheet programs put first is no part of the header.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (!ParseCsv(text, rows, error)) return Problem(csv_name + ": " + error);
   if (rows.empty()) return Problem(csv_name + ": no header row");
   if (!OpenTable(name)) return kProblem;
