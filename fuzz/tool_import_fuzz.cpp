@@ -4,7 +4,9 @@
 // CSV text.
 // - code page 437 text survives the trip through UTF-8 and back;
 // - parsed CSV written again with CsvField reads back to the same rows;
-// - a JSON string holds no raw control character;
+// - a JSON string, a display text and a CSV export hold no raw control character (but
+//   the line feeds an export keeps) and are valid UTF-8; an export reads back to the
+//   same bytes;
 // - a layout that parses gives fields inside their limits, and a table created from it
 //   opens with those fields;
 // - an import either appends every data row or, when it fails, none, and the table
@@ -83,6 +85,18 @@ void CheckCodec(const std::string& bytes) {
   const std::string json = qv::tool::JsonString(bytes);
   Rule(json.size() >= 2 && json.front() == '"' && json.back() == '"');
   for (unsigned char c : json) Rule(c >= 0x20);
+  Rule(qv::tool::ValidUtf8(json));
+  for (bool memo : {false, true}) {
+    const std::string out =
+        memo ? qv::tool::CsvExportField(bytes, true) : qv::tool::DisplayText(bytes);
+    Rule(qv::tool::ValidUtf8(out));
+    for (size_t i = 0; i < out.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(out[i]);
+      Rule((c >= 0x20 || (memo && c == '\n')) && c != 0x7F);
+      Rule(!(c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0));
+    }
+    Rule(qv::tool::CsvImportUnescape(qv::tool::CsvExportField(bytes, memo)) == bytes);
+  }
 }
 
 void CheckCsv(const std::string& text) {
