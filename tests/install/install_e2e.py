@@ -157,7 +157,10 @@ def render_checks(page):
                        env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"),
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     e2e.check(m.returncode == 0 and m.stderr == "", "man -l %s: %s" % (page, m.stderr))
-    return re.sub(".\b", "", m.stdout)
+    text = re.sub(".\b", "", m.stdout)
+    wide = [line for line in text.splitlines() if len(line) > 80]
+    e2e.check(not wide, "%s fits 80 columns: %r" % (page, wide))
+    return text
 
 
 def manpages(tmp):
