@@ -214,15 +214,21 @@ int main(int argc, char** argv) {
         "the release arrived: " + t.Row(23));
   t.Send("q");
 
+  // Five seconds for the end. Once the demo has closed the terminal the pump returns
+  // at once, before the process can be waited for: the wait is by the clock, not by a
+  // count of pumps.
   int status = 0;
-  for (int i = 0; i < 100; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
     t.PumpUntil([] { return false; }, 50);
     if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (i == 99) {
+    if (std::chrono::steady_clock::now() > give_up) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       Check(false, "the demo ended on q");
+      break;
     }
+    usleep(10000);
   }
   Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "exit status 0");
   if (failures == 0) std::printf("screen terminal check passed\n");
