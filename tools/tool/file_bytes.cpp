@@ -57,12 +57,12 @@ const char* FileBytes::View(uint64_t at, size_t n) {
     large_.resize(std::max(large_.size(), n));
     return Read(at, n, large_.data()) ? large_.data() : nullptr;
   }
-  if (pages_.empty()) {
-    pages_.resize(kPage * kPages);
+  if (!pages_) {
+    pages_.reset(new char[kPage * kPages]);
     page_of_.assign(kPages, kNone);
   }
   const size_t slot = static_cast<size_t>(page % kPages);
-  char* p = pages_.data() + slot * kPage;
+  char* p = pages_.get() + slot * kPage;
   if (page_of_[slot] != page) {
     page_of_[slot] = kNone;
     const uint64_t start = page * kPage;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ class FileBytes final : public ByteSource {
   bool Read(uint64_t at, size_t n, char* out);
 
   dos::Handle handle_ = dos::kNoHandle;
-  std::vector<char> pages_;
+  std::unique_ptr<char[]> pages_;  // touched only where pages are read
   std::vector<uint64_t> page_of_;  // the page number each slot holds, or kNone
   std::vector<char> large_;        // a range that spans pages or exceeds one
 };

@@ -70,10 +70,11 @@ class MemoChecker {
            std::to_string(blocks_));
   }
 
-  // Where the first end mark at or after POS lies, or kNoEnd before the end of the file.
-  uint64_t EndMark(uint64_t pos) {
-    while (pos < size_) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kLinkBlock, size_ - pos));
+  // Where the first end mark at or after POS and before LIMIT lies, or kNoEnd.
+  uint64_t EndMark(uint64_t pos, uint64_t limit) {
+    limit = std::min(limit, size_);
+    while (pos < limit) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kLinkBlock, limit - pos));
       const char* p = memo_.View(pos, n);
       if (p == nullptr) return kNoEnd;
       if (const void* e = std::memchr(p, kMemoEnd, n))
@@ -131,15 +132,30 @@ class MemoChecker {
                    " (from block " + std::to_string(open_text->block) +
                    "), not at the start of a text",
                Raw(link), &link);
+          Scan(*open_text, start, i, text_end);
           continue;
         }
       }
       open_text = &link;
-      text_end = EndMark(start);
-      if (text_end == kNoEnd && !memo_.read_failed())
-        Fail("the memo at block " + n + " has no end mark before the end of the file", Raw(link),
-             &link);
+      Scan(link, start, i, text_end);
     }
+  }
+
+  // Reads TEXT's bytes from FROM, the start of the block links[i] names, up to the next
+  // linked block at most: whether the end mark lies before that is all there is to know,
+  // and so every byte of the file is read once. END: where the end mark lies, or kNoEnd.
+  void Scan(const MemoLink& text, uint64_t from, size_t i, uint64_t& end) {
+    const std::vector<MemoLink>& links = facts_.links;
+    size_t next = i + 1;
+    while (next < links.size() && links[next].block == links[i].block) ++next;
+    const uint64_t limit = next < links.size() && links[next].block != kFarBlock
+                               ? uint64_t{links[next].block} * kLinkBlock
+                               : size_;
+    end = EndMark(from, limit);
+    if (end == kNoEnd && limit >= size_ && !memo_.read_failed())
+      Fail("the memo at block " + std::to_string(text.block) +
+               " has no end mark before the end of the file",
+           Raw(text), &text);
   }
 
   const std::string& file_;
