@@ -13,7 +13,8 @@ int RecordLength(const DbfSpec& spec) {
 
 std::string DbfBytes(const DbfSpec& spec) {
   const int rl = RecordLength(spec);
-  const int hl = 32 + 32 * static_cast<int>(spec.fields.size()) + 1;
+  const int hl =
+      32 + 32 * static_cast<int>(spec.fields.size()) + 1 + static_cast<int>(spec.backlink);
   std::string b(32, '\0');
   b[0] = static_cast<char>(spec.version);
   b[1] = static_cast<char>(spec.year);
@@ -23,6 +24,7 @@ std::string DbfBytes(const DbfSpec& spec) {
   bytes::PutLe32(&b[4], n);
   bytes::PutLe16(&b[8], static_cast<uint16_t>(hl));
   bytes::PutLe16(&b[10], static_cast<uint16_t>(rl));
+  b[28] = static_cast<char>(spec.table_flags);
   b[29] = static_cast<char>(spec.language_driver);
   for (const FieldSpec& f : spec.fields) {
     std::string d(32, '\0');
@@ -30,9 +32,11 @@ std::string DbfBytes(const DbfSpec& spec) {
     d[11] = f.type;
     d[16] = static_cast<char>(f.length);
     d[17] = static_cast<char>(f.decimals);
+    d[18] = static_cast<char>(f.flags);
     b += d;
   }
   b += '\x0D';
+  b.append(spec.backlink, '\0');
   for (std::string r : spec.records) {
     r.resize(static_cast<size_t>(rl), ' ');
     b += r;

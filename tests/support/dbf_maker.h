@@ -13,6 +13,7 @@ struct FieldSpec {
   char type;
   int length;
   int decimals = 0;
+  uint8_t flags = 0;  // descriptor byte 18 (field flags of the later formats)
 };
 
 struct DbfSpec {
@@ -24,9 +25,11 @@ struct DbfSpec {
   uint8_t year = 95, month = 12, day = 31;  // year - 1900
   bool eof_mark = true;
   uint8_t language_driver = 0;  // byte 29: 0x01 is code page 437
+  uint8_t table_flags = 0;      // byte 28
+  size_t backlink = 0;          // bytes after the descriptors' end mark (263 in some formats)
 };
 
-// The bytes of a table file in the usual layout (header length 32 + 32n + 1).
+// The bytes of a table file in the usual layout (header length 32 + 32n + 1 + backlink).
 std::string DbfBytes(const DbfSpec& spec);
 // The record length of the described table (1 + field lengths).
 int RecordLength(const DbfSpec& spec);
