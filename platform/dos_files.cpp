@@ -383,6 +383,21 @@ class PosixFileSystem final : public FileSystem {
     return e;
   }
 
+  int Identity(Handle h, FileIdentity& id) override {
+    struct stat st;
+    if (::fstat(h, &st) != 0) return DosErrorFromErrno(errno);
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return 0;
+  }
+
+  int NameIdentity(const std::string& name, FileIdentity& id) override {
+    std::string path = HostPath(name);
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return 2;
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return 0;
+  }
+
   long LockHolder(const std::string& name) override {
     std::string path = HostPath(name);
     if (path.empty()) return 0;

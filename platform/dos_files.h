@@ -31,6 +31,14 @@ constexpr Handle kNoHandle = -1;
 
 enum class OpenMode { kReadWrite, kReadOnly };
 
+// Which file a handle or a name stands for (device and inode on POSIX): a reader that
+// opened two files together compares them with what the names give afterwards, to see
+// whether a writer put a new file in a name's place in between.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // DOS's "File sharing violation": the file is locked by another open handle.
 constexpr int kSharingViolation = 32;
 
@@ -76,6 +84,13 @@ class FileSystem {
     return 1;
   }
   virtual void UnmapView(const uint8_t* view, uint32_t length) { (void)view, (void)length; }
+  // The identity of the file a handle holds, and of the file a name names now. The
+  // defaults cannot tell (error 1, "invalid function"); callers then take the files as
+  // they are.
+  virtual int Identity(Handle h, FileIdentity& id) { return (void)h, id = {}, 1; }
+  virtual int NameIdentity(const std::string& name, FileIdentity& id) {
+    return (void)name, id = {}, 1;
+  }
 };
 
 // The file system in force (POSIX unless a test installed another).
@@ -131,6 +146,12 @@ inline long LockHolder(const std::string& n) {
 
 // Reads/writes exactly n bytes at pos through Files(): returns the DOS error, or 0;
 // got/written tell how far it came. The current position afterwards is unspecified.
+inline int Identity(Handle h, FileIdentity& id) {
+  return Files().Identity(h, id);
+}
+inline int NameIdentity(const std::string& name, FileIdentity& id) {
+  return Files().NameIdentity(name, id);
+}
 inline int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
   return Files().ReadAt(h, pos, buf, n, got);
 }

@@ -34,6 +34,10 @@ class PassThroughFiles : public dos::FileSystem {
   int Rename(const std::string& f, const std::string& t) override { return P().Rename(f, t); }
   int Replace(const std::string& f, const std::string& t) override { return P().Replace(f, t); }
   long LockHolder(const std::string& n) override { return P().LockHolder(n); }
+  int Identity(dos::Handle h, dos::FileIdentity& id) override { return P().Identity(h, id); }
+  int NameIdentity(const std::string& n, dos::FileIdentity& id) override {
+    return P().NameIdentity(n, id);
+  }
 
  protected:
   static dos::FileSystem& P() { return dos::PosixFiles(); }
