@@ -44,14 +44,10 @@ std::string Cut(std::string s, size_t n) {
   return s;
 }
 
-// Whether a file of that name exists or could be made (a made file is removed again).
+// Whether a file of that name exists or could be made, found out without making one
+// (a create would write through a link left at the name).
 bool Usable(const std::string& name) {
-  if (dos::FileExists(name)) return true;
-  dos::Handle h;
-  if (dos::Create(name, h) != 0) return false;
-  dos::Close(h);
-  dos::Delete(name);
-  return true;
+  return dos::FileExists(name) || dos::NameIsFree(name);
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ class HeldFile {
 
 class PartialIndex {
  public:
-  PartialIndex(dos::Handle h, std::string work, std::string name)
-      : handle_(h), work_(std::move(work)), name_(std::move(name)) {}
+  PartialIndex(dos::Handle h, std::string work, std::string target, std::string name)
+      : handle_(h), work_(std::move(work)), target_(std::move(target)), name_(std::move(name)) {}
   ~PartialIndex() {
     if (handle_ != dos::kNoHandle) dos::Close(handle_);
     if (!done_) dos::Delete(work_);
@@ -229,14 +229,14 @@ class PartialIndex {
     e = dos::Close(handle_);
     handle_ = dos::kNoHandle;
     if (e != 0) Fail(e, "Error closing index file: " + name_);
-    e = dos::Replace(work_, name_);
+    e = dos::Replace(work_, target_);
     if (e != 0) Fail(e, "Error creating index file: " + name_);
     done_ = true;
   }
 
  private:
   dos::Handle handle_;
-  std::string work_, name_;
+  std::string work_, target_, name_;
   bool done_ = false;
 };
 
@@ -311,16 +311,19 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
   f.key_length = static_cast<uint8_t>(key_length);
   const uint32_t node_size = key_length + kIndexHeaderSize;
 
-  const std::string work = IndexWorkFileName(name);
+  // An index that is a link is written through: the work file goes beside the file the
+  // link leads to and is renamed over it, so the link stays and the lock covers the file.
+  const std::string real = dos::RealName(name);
+  const std::string work = IndexWorkFileName(real);
   dos::Handle h = dos::kNoHandle;
   // The index being replaced stays locked until its replacement is in place, so an
   // index that another program holds is refused here and never renamed over.
   HeldFile target(name);
-  if (int e = dos::Create(work, h)) {
+  if (int e = dos::CreateWork(work, h)) {
     if (IsInUseError(e)) Fail(214, NoteFileInUse(name, "Index_On/MakeIndex"));
     Fail(e, "Error creating index file: " + name);
   }
-  PartialIndex file(h, work, name);
+  PartialIndex file(h, work, real, name);
 
   IndexHeader header;
   header.key_length = f.key_length;

@@ -17,7 +17,10 @@
 // character of the extension becomes '~': PRGLIB.IND builds in PRGLIB.IN~). Only when
 // the build has succeeded is the work file committed and put in the index's place in
 // one step (dos::Replace). A build that fails part-way removes its work files and leaves
-// an existing index file exactly as it was.
+// an existing index file exactly as it was. The work file is made new (dos::CreateWork:
+// a link at its name is removed, never followed), and an index that is a symbolic link
+// is written through: the work file goes beside the file the link leads to and replaces
+// that file, so the link stays a link.
 #pragma once
 
 #include <string>

@@ -84,7 +84,7 @@ void KeySort::CreateWorkFile() {
   int rc = dos::kSharingViolation;
   for (int attempt = 0; attempt < kSortWorkFileNames && rc == dos::kSharingViolation; ++attempt) {
     work_name_ = SortWorkFileName(attempt);
-    rc = dos::Create(work_name_, work_file_);
+    rc = dos::CreateWork(work_name_, work_file_);
   }
   if (rc != 0) {
     work_file_ = dos::kNoHandle;

@@ -14,7 +14,9 @@
 // file is locked like every file open for writing; when another program is sorting
 // with that name in the same directory, the next free name of 843~~568.$$$ to
 // 843~~666.$$$ is taken, so two builds never share a work file (a name left behind by a
-// killed program is free: its lock died with it). A page
+// killed program is free: its lock died with it). The work file is made new with
+// dos::CreateWork: whatever else has the name, a planted link among them, is removed and
+// never written through. A page
 // needed that no slot holds replaces the slot used longest ago whose page is not in use
 // by the other operands, written back first when changed. The sort is an iterative
 // quicksort on a small explicit stack (the larger part pushed, the smaller looped on).

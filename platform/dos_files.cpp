@@ -257,6 +257,28 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  int CreateWork(const std::string& name, Handle& h) override {
+    h = kNoHandle;
+    std::string path = HostPath(name);
+    if (path.empty()) return 3;
+    // A few rounds: another program may take or free the name between the steps.
+    for (int round = 0; round < 8; ++round) {
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        if (!TakeUseLock(fd, OpenMode::kReadWrite)) {  // opened by another since
+          ::close(fd);
+          return kSharingViolation;
+        }
+        open_.insert(fd);
+        h = fd;
+        return 0;
+      }
+      if (errno != EEXIST) return NameError(errno, path);
+      if (int e = RemoveEntry(path)) return e;
+    }
+    return 5;
+  }
+
   int Read(Handle h, void* buf, uint32_t n, uint32_t& got) override {
     got = 0;
     if (!Valid(h)) return 6;
@@ -374,6 +396,9 @@ class PosixFileSystem final : public FileSystem {
     std::string src = HostPath(from), dst = HostPath(to);
     if (src.empty()) return 2;
     if (dst.empty()) return 3;
+    struct stat st;
+    if (::lstat(src.c_str(), &st) != 0) return NameError(errno, src);
+    if (!S_ISREG(st.st_mode)) return 5;  // only a plain file is put in place, never a link
     if (IsDir(dst)) return 5;
     if (::rename(src.c_str(), dst.c_str()) != 0) return DosErrorFromErrno(errno);
     int dir = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY);
@@ -416,6 +441,32 @@ class PosixFileSystem final : public FileSystem {
   // Only handles this file system opened are accepted, so a stale or made-up handle
   // cannot reach the process's other descriptors (the terminal, for one).
   bool Valid(Handle h) const { return h >= 0 && open_.count(h) != 0; }
+
+  // Removes whatever directory entry has the name, never following it: a link, a pipe, a
+  // file left behind. A plain file that another handle holds for writing is that
+  // program's work file and stays (32); a directory stays (5).
+  static int RemoveEntry(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : NameError(errno, path);
+    if (S_ISDIR(st.st_mode)) return 5;
+    int held = -1;
+    if (S_ISREG(st.st_mode)) {
+      held = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (held >= 0) {
+        struct stat now;
+        // The name may have changed hands since the lstat: only that same file is tested.
+        const bool same = fstat(held, &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+        if (same && !TakeUseLock(held, OpenMode::kReadWrite)) {
+          ::close(held);
+          return kSharingViolation;
+        }
+      }
+    }
+    // Removed while held, so no other program takes the name in between and loses it.
+    const int rc = ::unlink(path.c_str()), err = errno;
+    if (held >= 0) ::close(held);
+    return rc != 0 && err != ENOENT ? NameError(err, path) : 0;
+  }
   std::set<int> open_;
 };
 
@@ -444,6 +495,17 @@ bool CopyFromView(void* to, const uint8_t* from, uint32_t n) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t_view_copying = 0;
   return true;
+}
+
+int FileSystem::CreateWork(const std::string& name, Handle& h) {
+  h = kNoHandle;
+  Handle old = kNoHandle;
+  int e = Open(name, OpenMode::kReadWrite, old);
+  if (e == 0) e = Close(old);
+  if (e != 0 && e != 2) return e;  // 32: another handle's work file
+  e = Delete(name);
+  if (e != 0 && e != 2) return e;
+  return Create(name, h);
 }
 
 int FileSystem::ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {

@@ -18,6 +18,21 @@
 // it is never refused; while it holds the shared lock writers are refused. The locks go
 // with the handle: closing it, or the end of the process however it ends, releases them.
 // LockHolder tells which process holds a file, where the system says.
+//
+// Replacing a file: the one way every writer of the kit puts a new file in the place of
+// an old one (a pack, a memo pack, an index build, a new catalogue or table):
+//  1. The work file is made beside the real file: RealName (dos_names.h) of the file to
+//     replace gives the file a link names, so a table, memo or index that is a symbolic
+//     link is written through and stays a link, and its lock keeps covering it.
+//  2. CreateWork makes the work file exclusively: whatever has the name (a leftover, a
+//     planted link, dangling or not) is removed as a directory entry, never followed,
+//     and the file is created new (O_CREAT | O_EXCL | O_NOFOLLOW). A work file is never
+//     opened through a link.
+//  3. The new contents are written and forced to disk (Commit).
+//  4. Replace puts it in place by one rename over the real file and forces the folder
+//     to disk. It moves only a plain file: a link at the work name is never renamed in.
+// Where more than one file must change together, an intent record names the work files
+// before the first rename (table/file_replace.h).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +63,13 @@ class FileSystem {
   virtual int Open(const std::string& name, OpenMode mode, Handle& h) = 0;
   // Creates the file, or truncates an existing one, open for reading and writing.
   virtual int Create(const std::string& name, Handle& h) = 0;
+  // Makes a new work file, open for reading and writing and locked: any directory entry
+  // of that name is removed first (a link is removed, never followed; a directory
+  // refuses with 5), unless it is a file another handle holds for writing (32, nothing
+  // removed); then the file is created exclusively and never through a link. The
+  // default tries Open for writing (32 refuses), removes the name with Delete and calls
+  // Create, so a test file system that fails those fails this too.
+  virtual int CreateWork(const std::string& name, Handle& h);
   virtual int Read(Handle h, void* buf, uint32_t n, uint32_t& got) = 0;
   virtual int Write(Handle h, const void* buf, uint32_t n, uint32_t& written) = 0;
   virtual int Seek(Handle h, uint32_t pos) = 0;
@@ -62,7 +84,9 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Puts the file `from` in the place of `to` in one step (an existing `to` is replaced,
   // never left missing) and forces the directory to disk: the last step of writing a
-  // new file beside an old one.
+  // new file beside an old one. `from` must be a plain file, not a link (5 otherwise);
+  // a link at `to` is itself replaced, so callers that write through a link pass the
+  // RealName of the file they replace.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
   // The process id of the program holding the lock on the named file, or 0 when none
   // holds one, the holder is this program, or the system does not tell.
@@ -106,6 +130,9 @@ inline int Open(const std::string& n, OpenMode m, Handle& h) {
 }
 inline int Create(const std::string& n, Handle& h) {
   return Files().Create(n, h);
+}
+inline int CreateWork(const std::string& n, Handle& h) {
+  return Files().CreateWork(n, h);
 }
 inline int Read(Handle h, void* b, uint32_t n, uint32_t& got) {
   return Files().Read(h, b, n, got);

@@ -2,7 +2,10 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -92,6 +95,43 @@ bool DirectoryExists(const std::string& dos_name) {
   std::string path = HostPath(dos_name);
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EntryExists(const std::string& dos_name) {
+  std::string path = HostPath(dos_name);
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool PlainFileExists(const std::string& dos_name) {
+  std::string path = HostPath(dos_name);
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool NameIsFree(const std::string& dos_name) {
+  const std::string path = HostPath(dos_name);
+  if (path.empty() || path.back() == '/') return false;
+  const size_t slash = path.find_last_of('/');
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (leaf == "." || leaf == ".." || leaf.size() > NAME_MAX) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return false;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string RealName(const std::string& dos_name) {
+  std::string path = HostPath(dos_name);
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return dos_name;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return dos_name;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return dos_name;
+  std::string out = real;
+  ::free(real);
+  return out;
 }
 
 }  // namespace qv::dos

@@ -29,4 +29,24 @@ bool FileExists(const std::string& dos_name);
 // True when the name (after HostPath) names an existing directory.
 bool DirectoryExists(const std::string& dos_name);
 
+// True when the name (after HostPath) has a directory entry of any kind, a link that
+// leads nowhere included: lstat, never a create.
+bool EntryExists(const std::string& dos_name);
+
+// True when the name (after HostPath) is a plain file itself, not a link to one.
+bool PlainFileExists(const std::string& dos_name);
+
+// Whether a new file could be made under the name, found out without making one (lstat
+// and access, never a create, so nothing is written through a link): its folder exists
+// and may be written, the last component is one the system takes, and nothing has the
+// name yet (a link, even one that leads nowhere, is something).
+bool NameIsFree(const std::string& dos_name);
+
+// The name of the file to write when replacing the named one: the name itself, or, when
+// it is a symbolic link to a file, the host path of the file the link leads to (every
+// link of a chain followed), so that the work file is made beside the real file and the
+// rename puts the new file there, leaving the link a link. A link that leads nowhere is
+// not followed: the name itself is given, and the replacement takes the link's place.
+std::string RealName(const std::string& dos_name);
+
 }  // namespace qv::dos

@@ -22,7 +22,7 @@ int WriteIntent(const std::string& intent, const std::vector<FileSwap>& swaps) {
   for (const FileSwap& s : swaps) text += s.work_ext + " " + s.target_ext + "\n";
   text += std::string(kIntentEnd) + "\n";
   dos::Handle h = dos::kNoHandle;
-  int rc = dos::Create(intent, h);
+  int rc = dos::CreateWork(intent, h);
   if (rc != 0) return rc;
   uint32_t written = 0;
   rc = dos::WriteAt(h, 0, text.data(), static_cast<uint32_t>(text.size()), written);
@@ -73,9 +73,10 @@ int ReadIntent(const std::string& intent, std::vector<FileSwap>& swaps) {
 // after a failure goes on where it stopped.
 int ApplySwaps(const std::string& table_name, const std::vector<FileSwap>& swaps) {
   for (const FileSwap& s : swaps) {
-    const std::string work = ForceExt(table_name, s.work_ext);
-    const std::string target = ForceExt(table_name, s.target_ext);
-    if (!dos::FileExists(work)) continue;  // put in place already
+    const std::string target = TableTargetFile(table_name, s);
+    const std::string work = ForceExt(target, s.work_ext);
+    // Gone: put in place already. A link there is not a work file of ours.
+    if (!dos::PlainFileExists(work)) continue;
     // One rename over the old file, with the folder forced to disk: at every moment the
     // name holds either the old file or the new one.
     int rc = dos::Replace(work, target);
@@ -85,6 +86,14 @@ int ApplySwaps(const std::string& table_name, const std::vector<FileSwap>& swaps
 }
 
 }  // namespace
+
+std::string TableTargetFile(const std::string& table_name, const FileSwap& s) {
+  return dos::RealName(ForceExt(table_name, s.target_ext));
+}
+
+std::string TableWorkFile(const std::string& table_name, const FileSwap& s) {
+  return ForceExt(TableTargetFile(table_name, s), s.work_ext);
+}
 
 int ReplaceTableFiles(const std::string& table_name, const std::vector<FileSwap>& swaps) {
   const std::string intent = ForceExt(table_name, kIntentExt);
@@ -107,15 +116,22 @@ int ReplaceTableFiles(const std::string& table_name, const std::vector<FileSwap>
 
 int CompleteTableReplace(const std::string& table_name) {
   const std::string intent = ForceExt(table_name, kIntentExt);
-  if (!dos::FileExists(intent)) return 0;
+  if (!dos::PlainFileExists(intent)) {
+    // A link (or anything but a plain file) under the intent file's name was not written
+    // here: it is removed, never read through.
+    if (dos::EntryExists(intent) && !dos::DirectoryExists(intent)) dos::Delete(intent);
+    return 0;
+  }
   // The intent file may belong to a replacement another program is making right now:
   // its table file (the old one, or the new one under its work name while the names
   // change) is then open for writing. Opening it for writing here is refused while
   // another holds it, and keeps it held while the names change.
-  const std::string work_table = ForceExt(table_name, kTableWorkExt);
+  const std::string work_table = TableWorkFile(table_name, {kTableWorkExt, "DBF"});
   dos::Handle held = dos::kNoHandle;
-  int rc = dos::Open(dos::FileExists(table_name) ? table_name : work_table,
-                     dos::OpenMode::kReadWrite, held);
+  int rc = dos::FileExists(table_name) || dos::PlainFileExists(work_table)
+               ? dos::Open(dos::FileExists(table_name) ? table_name : work_table,
+                           dos::OpenMode::kReadWrite, held)
+               : 2;
   if (rc != 0 && rc != 2) return rc;
   std::vector<FileSwap> swaps;
   rc = ReadIntent(intent, swaps);

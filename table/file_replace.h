@@ -12,6 +12,13 @@
 // An intent file without its end line was never acted on and is only deleted. All the
 // names derive from the table's own name, so whoever holds the table holds them too.
 //
+// The files are replaced the one way (platform/dos_files.h): a table or memo file that
+// is a symbolic link is written through, its work file made beside the file the link
+// leads to (TableWorkFile) and renamed over that file, so the link stays a link and the
+// table's lock keeps covering the file. The intent file stays beside the table's name.
+// Work files and the intent file are made with CreateWork (never through a link); a
+// link found at a work name or at the intent file's name is not ours and moves nothing.
+//
 // Intent file (text, lines ending in LF):
 //
 //   LINE      MEANING
@@ -38,6 +45,10 @@ struct FileSwap {
   std::string work_ext;
   std::string target_ext;
 };
+
+// The file a swap replaces (links followed: dos::RealName) and its work file beside it.
+std::string TableTargetFile(const std::string& table_name, const FileSwap& s);
+std::string TableWorkFile(const std::string& table_name, const FileSwap& s);
 
 // Writes the intent file, then replaces each target by its work file (trying once more
 // when that fails), then deletes the intent file. A failure before the first rename

@@ -83,7 +83,7 @@ int32_t CopyFor(AreaMemo& m, int32_t block, dos::Handle target, int32_t record) 
     return 0;
   }
   if (rc != 0) {
-    RaiseError(rc, m.name);
+    RaiseError(rc, MemoErrorText(rc, m.name));
     return 0;
   }
   return nb;
@@ -196,7 +196,7 @@ int32_t WriteMemo(const MemoBuffer& text) {
   int32_t block = 0;
   int rc = AppendMemoText(m->handle, bytes, m->last_read_blocks, block);
   if (rc != 0) {
-    RaiseError(rc, m->name);
+    RaiseError(rc, MemoErrorText(rc, m->name));
     return 0;
   }
   m->last_read_blocks = 0;

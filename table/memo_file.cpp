@@ -12,21 +12,28 @@ using bytes::GetLe32;
 using bytes::PutLe32;
 
 uint32_t BlocksUp(uint32_t bytes) {
-  return (bytes + kMemoBlock - 1) / kMemoBlock;
+  return MemoBlocksUp(bytes);
+}
+
+// Whether `count` more bytes from pos stay inside the memo file's limit.
+bool Fits(uint64_t pos, uint64_t count) {
+  return pos + count < kMemoFileLimit;
 }
 
 // Pads the file with zero bytes to a block boundary (at least one whole header block)
 // and gives the position reached. A file of exactly one header block and one end mark
-// (the empty memo file) gives 512: the first memo is written over that mark.
-int PadToBlock(dos::Handle h, uint32_t& pos, bool reuse_empty_end) {
+// (the empty memo file) gives 512: the first memo is written over that mark. `room` more
+// bytes must fit after that position, else kMemoFileFull and nothing is written.
+int PadToBlock(dos::Handle h, uint32_t& pos, bool reuse_empty_end, uint64_t room) {
   uint32_t size = 0;
   int rc = dos::Size(h, size);
   if (rc != 0) return rc;
   if (reuse_empty_end && size == kMemoBlock + 1) {
     pos = kMemoBlock;
-    return 0;
+    return Fits(pos, room) ? 0 : kMemoFileFull;
   }
-  uint32_t target = std::max(kMemoBlock, BlocksUp(size) * kMemoBlock);
+  const uint64_t target = std::max<uint64_t>(kMemoBlock, uint64_t{BlocksUp(size)} * kMemoBlock);
+  if (!Fits(target, room)) return kMemoFileFull;
   if (target > size) {
     std::string zeros(target - size, '\0');
     uint32_t written = 0;
@@ -34,7 +41,7 @@ int PadToBlock(dos::Handle h, uint32_t& pos, bool reuse_empty_end) {
     if (rc == 0 && written < zeros.size()) rc = 1005;
     if (rc != 0) return rc;
   }
-  pos = target;
+  pos = static_cast<uint32_t>(target);
   return 0;
 }
 
@@ -171,7 +178,8 @@ int AppendMemoText(dos::Handle h, const std::string& bytes, uint32_t old_blocks,
   rc = dos::Size(h, old_size);
   if (rc != 0) return rc;
   uint32_t pos = 0;
-  rc = PadToBlock(h, pos, true);
+  rc = PadToBlock(h, pos, true, bytes.size());
+  if (rc == kMemoFileFull) return rc;  // nothing was written
   if (rc == 0) {
     // Out in block-sized pieces.
     for (size_t done = 0; done < bytes.size() && rc == 0; done += kMemoBlock) {
@@ -197,13 +205,14 @@ int AppendMemoText(dos::Handle h, const std::string& bytes, uint32_t old_blocks,
 
 int CopyMemoText(dos::Handle src, int32_t block, dos::Handle dst, int32_t& new_block) {
   new_block = 0;
-  uint32_t pos = 0;
-  int rc = PadToBlock(dst, pos, false);
-  if (rc != 0) return rc;
   uint32_t size = 0;
-  rc = dos::Size(src, size);
+  int rc = dos::Size(src, size);
   if (rc != 0) return rc;
   if (block <= 0 || static_cast<uint64_t>(block) * kMemoBlock >= size) return 1003;
+  // The copy is at most the rest of the source file, and its end marks.
+  uint32_t pos = 0;
+  rc = PadToBlock(dst, pos, false, 0);
+  if (rc != 0) return rc;
   uint32_t from = static_cast<uint32_t>(block) * kMemoBlock, out = pos;
   uint8_t piece[kMemoBlock + 1];
   bool ended = false;
@@ -219,12 +228,13 @@ int CopyMemoText(dos::Handle src, int32_t block, dos::Handle dst, int32_t& new_b
       ended = true;
       uint8_t next = 0;
       uint32_t g2 = 0;
-      if (from + n < size) {
+      if (uint64_t{from} + n < size) {
         rc = dos::ReadAt(src, from + n, &next, 1, g2);
         if (rc != 0) return rc;
         if (g2 == 1 && next == kMemoEnd) piece[n++] = kMemoEnd;
       }
     }
+    if (!Fits(out, n)) return kMemoFileFull;
     uint32_t written = 0;
     rc = dos::WriteAt(dst, out, piece, n, written);
     if (rc == 0 && written < n) rc = 1005;

@@ -38,6 +38,22 @@ constexpr uint8_t kSoftReturn = 0x8D;      // line end of a wrapped line
 constexpr uint8_t kSoftReturnMark = 0xAE;  // marks a wrapped line in the text buffer
 constexpr size_t kMemoLineMax = 255;
 
+// The limit of a memo file: every position in it and its size are 32-bit numbers, and
+// a larger file reads as this size, so a memo file ends before this byte. A save or copy
+// that would reach it is refused (kMemoFileFull) before anything is written.
+constexpr uint64_t kMemoFileLimit = 0xFFFFFFFFull;
+constexpr int kMemoFileFull = 212;  // "Request beyond range"
+
+// The error text for a memo result: the file's name, and why when the limit refused it.
+inline std::string MemoErrorText(int rc, const std::string& name) {
+  return rc == kMemoFileFull ? name + " is full (4 GB)" : name;
+}
+
+// The number of blocks that hold `bytes` bytes, rounded up (64-bit: never wraps).
+inline uint32_t MemoBlocksUp(uint64_t bytes) {
+  return static_cast<uint32_t>((bytes + kMemoBlock - 1) / kMemoBlock);
+}
+
 struct MemoHeader {
   uint32_t next_free = 1;
   uint32_t wasted = 0;
@@ -73,11 +89,13 @@ std::string EncodeMemoText(const std::vector<std::string>& lines, bool soft_retu
 // is written from offset 512) and updates the header: next free block := file size in
 // blocks rounded up, wasted += old_blocks. On a failed or short write (1005) the file
 // is cut back to its old size and the header is left alone. block gets the new block.
+// kMemoFileFull, with nothing written, when the memo would reach kMemoFileLimit.
 int AppendMemoText(dos::Handle h, const std::string& bytes, uint32_t old_blocks, int32_t& block);
 
 // Copies the memo at block of src to the next block boundary of dst, keeping its end
 // marks (up to and including the first 1A and a second one right after it). 1003 when
-// the block lies beyond src's end; 1005 for a short write to dst.
+// the block lies beyond src's end; 1005 for a short write to dst; kMemoFileFull when dst
+// would reach kMemoFileLimit.
 int CopyMemoText(dos::Handle src, int32_t block, dos::Handle dst, int32_t& new_block);
 
 }  // namespace qv

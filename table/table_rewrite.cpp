@@ -54,8 +54,8 @@ int WriteAll(dos::Handle h, uint32_t pos, const void* data, uint32_t n, int shor
 class WorkFiles {
  public:
   WorkFiles(const std::string& table, bool with_memo)
-      : dbf_(ForceExt(table, kTableWorkExt)),
-        dbt_(with_memo ? ForceExt(table, kMemoWorkExt) : std::string()) {}
+      : dbf_(TableWorkFile(table, {kTableWorkExt, "DBF"})),
+        dbt_(with_memo ? TableWorkFile(table, {kMemoWorkExt, "DBT"}) : std::string()) {}
   ~WorkFiles() {
     if (done_) return;
     Close();
@@ -69,6 +69,7 @@ class WorkFiles {
   }
   void Done() { done_ = true; }
   const std::string& dbf() const { return dbf_; }
+  const std::string& dbt() const { return dbt_; }
   dos::Handle& dbf_h() { return dbf_h_; }
   dos::Handle& dbt_h() { return dbt_h_; }
 
@@ -104,8 +105,8 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
   }
 
   WorkFiles work(t.file_name, memo);
-  rc = dos::Create(work.dbf(), work.dbf_h());
-  if (rc == 0 && memo) rc = dos::Create(ForceExt(t.file_name, kMemoWorkExt), work.dbt_h());
+  rc = dos::CreateWork(work.dbf(), work.dbf_h());
+  if (rc == 0 && memo) rc = dos::CreateWork(work.dbt(), work.dbt_h());
   if (rc != 0) {
     RaiseError(rc, plan.create_error);
     return RewriteEnd::kFailed;
@@ -165,7 +166,7 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
         if (rc != 0) {
           t.current_record = current;
           RaiseError(rc, rc == 1003 ? plan.memo_name + " Record # " + std::to_string(number)
-                                    : plan.memo_name);
+                                    : MemoErrorText(rc, plan.memo_name));
           return RewriteEnd::kFailed;
         }
         PutLink(dst + f.offset, f.length, nb);
@@ -195,7 +196,7 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
     if (rc == 0) rc = WriteAll(work.dbt_h(), wsize, &eof, 1, 1005);
     if (rc == 0) {
       MemoHeader hdr;
-      hdr.next_free = linked == 0 ? 1 : (wsize + 1 + kMemoBlock - 1) / kMemoBlock;
+      hdr.next_free = linked == 0 ? 1 : MemoBlocksUp(uint64_t{wsize} + 1);
       hdr.wasted = 0;
       rc = WriteMemoHeader(work.dbt_h(), hdr);
     }

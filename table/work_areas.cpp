@@ -297,28 +297,9 @@ bool ValidFileName(const std::string& name) {
   if (n.empty() || n.find(' ') != std::string::npos) return false;
   // A wildcard never names one new file; erasing the probe would erase others.
   if (n.find_first_of("*?") != std::string::npos) return false;
-  if (dos::FileExists(n)) return true;
-
-  const size_t sep = LastSeparator(n);
-  const std::string dir = sep == std::string::npos ? "" : n.substr(0, sep);
-  if (!dir.empty() && dir != "\\" && dir != "/") {
-    std::string saved;
-    dos::CurrentDirectory(saved);
-    if (dos::ChangeDirectory(dir) != 0) {
-      if (dos::MakeDirectory(dir) != 0) {
-        dos::ChangeDirectory(saved);
-        return false;
-      }
-      dos::RemoveDirectory(dir);
-    }
-    dos::ChangeDirectory(saved);
-  }
-
-  dos::Handle h = dos::kNoHandle;
-  if (dos::Create(n, h) != 0) return false;
-  const int close_err = dos::Close(h);
-  const int delete_err = dos::Delete(n);
-  return close_err == 0 && delete_err == 0;
+  // Probed with lstat, never by creating the file: a create would write through a link
+  // left at the name.
+  return dos::FileExists(n) || dos::NameIsFree(n);
 }
 
 }  // namespace qv

@@ -145,6 +145,9 @@ class FailNthCall : public PassThroughFiles {
   int Rename(const std::string& f, const std::string& t) override {
     return Fail() ? 5 : PassThroughFiles::Rename(f, t);
   }
+  int Replace(const std::string& f, const std::string& t) override {
+    return Fail() ? 5 : PassThroughFiles::Replace(f, t);
+  }
 
  private:
   bool Fail() { return ++calls == n_; }

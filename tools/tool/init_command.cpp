@@ -30,6 +30,11 @@ struct NewFile {
   bool memo = false;   // an empty memo file
 };
 
+// The intent file of an init, and the extension of its work files (NAME.EXT.$$$).
+constexpr const char* kInitIntent = "INIT.$$R";
+constexpr const char* kInitIntentHead = "QUILVARA INIT";
+constexpr const char* kInitWorkExt = ".$$$";
+
 int Fail(const std::string& what) {
   std::fprintf(stderr, "quilvara-tool: %s\n", what.c_str());
   return 1;
@@ -60,10 +65,10 @@ int CopyInto(const std::string& source, dos::Handle h) {
   return rc;
 }
 
-// Creates, fills, commits and closes one work file.
+// Creates, fills, commits and closes one work file (made new, never through a link).
 int WriteWorkFile(const NewFile& f, const std::string& work) {
   dos::Handle h;
-  int rc = dos::Create(work, h);
+  int rc = dos::CreateWork(work, h);
   if (rc != 0) return rc;
   if (f.memo) {
     rc = WriteEmptyMemoFile(h);
@@ -77,6 +82,96 @@ int WriteWorkFile(const NewFile& f, const std::string& work) {
   if (rc == 0) rc = dos::Commit(h);
   int closed = dos::Close(h);
   return rc != 0 ? rc : closed;
+}
+
+std::string WorkName(const std::string& final_name) {
+  return final_name + kInitWorkExt;
+}
+
+int WriteText(dos::Handle h, uint32_t at, const std::string& text) {
+  uint32_t written = 0;
+  int rc = dos::WriteAt(h, at, text.data(), static_cast<uint32_t>(text.size()), written);
+  if (rc == 0 && written < text.size()) rc = 29;
+  return rc == 0 ? dos::Commit(h) : rc;
+}
+
+// What an intent file left by an init says: the names it makes (only names of a
+// catalogue are taken), and whether the work files were all complete.
+struct Intent {
+  std::vector<std::string> names;
+  bool complete = false;
+};
+
+// Reads the intent file, held open for writing so that an init still running elsewhere
+// refuses (32); the text is not more than a few hundred bytes.
+int ReadIntent(const std::string& path, const std::vector<NewFile>& files, Intent& out) {
+  dos::Handle h = dos::kNoHandle;
+  int rc = dos::Open(path, dos::OpenMode::kReadWrite, h);
+  if (rc != 0) return rc;
+  uint32_t size = 0, got = 0;
+  rc = dos::Size(h, size);
+  std::string text(std::min<uint32_t>(size, 4096), '\0');
+  if (rc == 0) rc = dos::ReadAt(h, 0, text.data(), static_cast<uint32_t>(text.size()), got);
+  dos::Close(h);
+  if (rc != 0) return rc;
+  text.resize(got);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) break;  // a line cut short by a kill
+    lines.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  if (lines.empty() || lines.front() != kInitIntentHead) return 0;  // names nothing
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i] == "END") {
+      out.complete = i + 1 == lines.size();
+      break;
+    }
+    for (const NewFile& f : files)
+      if (f.name == lines[i]) out.names.push_back(f.name);
+  }
+  return 0;
+}
+
+// Puts every work file an intent names that is still there in its place.
+int PlaceWorkFiles(const std::string& dir, const std::vector<std::string>& names,
+                   std::string& failed) {
+  for (const std::string& n : names) {
+    const std::string final_name = Join(dir, n);
+    if (!dos::PlainFileExists(WorkName(final_name))) continue;  // placed already
+    int rc = dos::EntryExists(final_name) ? 5 : dos::Replace(WorkName(final_name), final_name);
+    if (rc != 0) {
+      failed = final_name;
+      return rc;
+    }
+  }
+  return 0;
+}
+
+// What an earlier init that was killed left: finished when its work files were all
+// complete, else cleared. 0 and `finished` set, or the DOS error (failed names the file).
+int SettleEarlierInit(const std::string& dir, const std::vector<NewFile>& files, bool& finished,
+                      std::string& failed) {
+  finished = false;
+  const std::string intent = Join(dir, kInitIntent);
+  if (!dos::EntryExists(intent)) return 0;
+  failed = intent;
+  if (!dos::PlainFileExists(intent)) return dos::Delete(intent);  // a link: not ours
+  Intent said;
+  int rc = ReadIntent(intent, files, said);
+  if (rc != 0) return rc;
+  if (said.complete) {
+    rc = PlaceWorkFiles(dir, said.names, failed);
+    if (rc != 0) return rc;
+    finished = true;
+  } else {
+    for (const std::string& n : said.names) {
+      const std::string work = WorkName(Join(dir, n));
+      if (dos::EntryExists(work) && (rc = dos::Delete(work)) != 0) return failed = work, rc;
+    }
+  }
+  return dos::Delete(intent);
 }
 
 }  // namespace
@@ -109,22 +204,40 @@ int InitCatalogue(const std::string& dir_in) {
     return Fail("the shared folder " + (share.empty() ? std::string("(none)") : share) + " lacks" +
                 missing + "; set QUILVARA_SHARE to the folder holding them");
 
-  // Refuse before writing anything.
   const std::string host_dir = dos::HostPath(dir.empty() ? "." : dir);
   std::error_code ec;
   const bool dir_exists = std::filesystem::exists(host_dir, ec);
   if (dir_exists && !std::filesystem::is_directory(host_dir, ec))
     return Fail(shown + ": not a folder");
+
+  // An init killed here before: finished or cleared first.
+  if (dir_exists) {
+    bool finished = false;
+    std::string failed;
+    if (int rc = SettleEarlierInit(dir, files, finished, failed)) {
+      if (rc == dos::kSharingViolation)
+        return Fail(shown + ": another quilvara-tool init is making a catalogue there");
+      return Fail(failed + ": cannot finish the catalogue an interrupted init began: " +
+                  ErrorMessage(rc));
+    }
+    if (finished) {
+      std::printf("%s: finished the catalogue an interrupted init began; start quilvara there\n",
+                  shown.c_str());
+      return 0;
+    }
+  }
+
+  // Refuse before writing anything: any entry counts, a link that leads nowhere too.
   bool refused = false;
   if (dir_exists) {
     std::vector<std::string> names;
     for (const NewFile& f : files) {
       names.push_back(f.name);
-      names.push_back(f.name + ".$$$");  // a work name is never written over either
+      names.push_back(WorkName(f.name));  // a work name is never written over either
     }
     for (const char* n : kIndexFiles) names.push_back(n);
     for (const std::string& n : names) {
-      if (dos::FileExists(Join(dir, n))) {
+      if (dos::EntryExists(Join(dir, n)) || dos::FileExists(Join(dir, n))) {
         Fail(Join(dir, n) + ": already exists");
         refused = true;
       }
@@ -139,32 +252,62 @@ int InitCatalogue(const std::string& dir_in) {
     made_dir = true;
   }
 
-  // Work files first, then the renames; on a failure undo everything done so far.
-  size_t written = 0, placed = 0;
-  int rc = 0;
-  std::string failed;
-  for (; written < files.size(); ++written) {
-    const std::string work = Join(dir, files[written].name + ".$$$");
-    rc = WriteWorkFile(files[written], work);
-    if (rc != 0) {
-      failed = work;
-      dos::Delete(work);
-      break;
-    }
+  // The intent file names every file before any is made, then gets its end line once
+  // all work files are complete; a kill is finished or cleared by the next init from it.
+  const std::string intent = Join(dir, kInitIntent);
+  std::string text = std::string(kInitIntentHead) + "\n";
+  for (const NewFile& f : files) text += f.name + "\n";
+  std::string failed = intent;
+  dos::Handle ih = dos::kNoHandle;
+  int rc = dos::CreateWork(intent, ih);
+  if (rc == 0) rc = WriteText(ih, 0, text);
+
+  // Work files next, then the end line, then the renames.
+  size_t placed = 0;
+  for (size_t i = 0; rc == 0 && i < files.size(); ++i) {
+    const std::string work = WorkName(Join(dir, files[i].name));
+    rc = WriteWorkFile(files[i], work);
+    if (rc != 0) failed = work;
+  }
+  bool complete = false;
+  if (rc == 0) {
+    rc = WriteText(ih, static_cast<uint32_t>(text.size()), "END\n");
+    complete = rc == 0;
+  }
+  if (ih != dos::kNoHandle) {
+    const int closed = dos::Close(ih);
+    if (rc == 0 && closed != 0) rc = closed;
   }
   while (rc == 0 && placed < files.size()) {
     const std::string final_name = Join(dir, files[placed].name);
-    rc = dos::Rename(final_name + ".$$$", final_name);
+    rc = dos::EntryExists(final_name) ? 5 : dos::Replace(WorkName(final_name), final_name);
     if (rc != 0)
       failed = final_name;
     else
       ++placed;
   }
+  // With every file in place the intent file moves nothing any more: one that cannot be
+  // removed is only finished again, with nothing to do, by a later init.
+  if (rc == 0) dos::Delete(intent);
   if (rc != 0) {
-    for (size_t i = 0; i < written; ++i) {
+    // Undone in the order that keeps the intent file true at every step: the files
+    // placed go back under their work names while it still says "complete" (a kill then
+    // has the next init finish them), then it loses its end line and the work files go.
+    for (size_t i = placed; i-- > 0;) {
       const std::string final_name = Join(dir, files[i].name);
-      dos::Delete(i < placed ? final_name : final_name + ".$$$");
+      if (dos::Rename(final_name, WorkName(final_name)) != 0)
+        return Fail(failed + ": cannot write: " + ErrorMessage(rc) +
+                    "; the next quilvara-tool init finishes the catalogue");
     }
+    if (complete && dos::Open(intent, dos::OpenMode::kReadWrite, ih) == 0) {
+      if (dos::Seek(ih, static_cast<uint32_t>(text.size())) == 0 && dos::Truncate(ih) == 0)
+        dos::Commit(ih);
+      dos::Close(ih);
+    }
+    // No work name was there when this init began (it refuses otherwise).
+    for (const NewFile& f : files)
+      if (dos::EntryExists(WorkName(Join(dir, f.name)))) dos::Delete(WorkName(Join(dir, f.name)));
+    dos::Delete(intent);
     if (made_dir) dos::RemoveDirectory(dir);
     return Fail(failed + ": cannot write: " + ErrorMessage(rc) + "; " + shown +
                 " is left as it was");
