@@ -455,7 +455,8 @@ class PosixFileSystem final : public FileSystem {
       if (held >= 0) {
         struct stat now;
         // The name may have changed hands since the lstat: only that same file is tested.
-        const bool same = fstat(held, &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+        const bool same =
+            fstat(held, &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
         if (same && !TakeUseLock(held, OpenMode::kReadWrite)) {
           ::close(held);
           return kSharingViolation;

@@ -114,7 +114,9 @@ bool NameIsFree(const std::string& dos_name) {
   if (path.empty() || path.back() == '/') return false;
   const size_t slash = path.find_last_of('/');
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   if (leaf == "." || leaf == ".." || leaf.size() > NAME_MAX) return false;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) return false;

@@ -217,8 +217,8 @@ int InitCatalogue(const std::string& dir_in) {
     if (int rc = SettleEarlierInit(dir, files, finished, failed)) {
       if (rc == dos::kSharingViolation)
         return Fail(shown + ": another quilvara-tool init is making a catalogue there");
-      return Fail(failed + ": cannot finish the catalogue an interrupted init began: " +
-                  ErrorMessage(rc));
+      return Fail(failed +
+                  ": cannot finish the catalogue an interrupted init began: " + ErrorMessage(rc));
     }
     if (finished) {
       std::printf("%s: finished the catalogue an interrupted init began; start quilvara there\n",
