@@ -20,3 +20,16 @@ add_test(NAME install_package
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/install_e2e.py package
                  ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 set_tests_properties(install_manpages install_package PROPERTIES TIMEOUT 120)
+
+# init and create killed before each of their file calls in turn: kill_steps.cpp, loaded
+# with LD_PRELOAD, counts the calls and kills the tool; kill_steps.py checks what is left
+# and that the next run finishes or clears it.
+if(TARGET quilvara-tool)
+  add_library(qv_kill_steps MODULE ${CMAKE_CURRENT_LIST_DIR}/kill_steps.cpp)
+  target_link_libraries(qv_kill_steps PRIVATE ${CMAKE_DL_LIBS})
+  add_test(NAME install_kill_init_and_create
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/kill_steps.py
+                   $<TARGET_FILE:quilvara-tool> $<TARGET_FILE:qv_kill_steps> ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/kill_steps)
+  set_tests_properties(install_kill_init_and_create PROPERTIES TIMEOUT 200)
+endif()
