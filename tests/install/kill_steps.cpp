@@ -52,35 +52,37 @@ mode_t ModeOf(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
+// The open calls: a step when they may change the file.
+// dir is -1 for the calls without a folder argument (never a valid descriptor).
+int OpenStep(const char* real, int dir, const char* path, int flags, mode_t mode) {
+  if (Changes(flags)) Step();
+  if (dir == -1) return Next<int (*)(const char*, int, ...)>(real)(path, flags, mode);
+  return Next<int (*)(int, const char*, int, ...)>(real)(dir, path, flags, mode);
+}
+
+#define QV_MODE_OF(flags)                  \
+  va_list args;                            \
+  va_start(args, flags);                   \
+  const mode_t mode = ModeOf(flags, args); \
+  va_end(args)
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  if (Changes(flags)) Step();
-  return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  QV_MODE_OF(flags);
+  return OpenStep("open", -1, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  if (Changes(flags)) Step();
-  return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  QV_MODE_OF(flags);
+  return OpenStep("open64", -1, path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  if (Changes(flags)) Step();
-  return Next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+  QV_MODE_OF(flags);
+  return OpenStep("openat", dir, path, flags, mode);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
