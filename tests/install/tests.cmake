@@ -33,3 +33,13 @@ if(TARGET quilvara-tool)
                    ${CMAKE_CURRENT_BINARY_DIR}/kill_steps)
   set_tests_properties(install_kill_init_and_create PROPERTIES TIMEOUT 200)
 endif()
+
+# Links planted at every work name of pack, init and create, and linked table files, on
+# the real tool.
+if(TARGET quilvara-tool)
+  add_test(NAME install_tool_links_e2e
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tool_links_e2e.py
+                   $<TARGET_FILE:quilvara-tool> ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/tool_links_e2e)
+  set_tests_properties(install_tool_links_e2e PROPERTIES TIMEOUT 120)
+endif()
