@@ -152,6 +152,7 @@ void ReadMemo(const MemoFileHeader& h, uint64_t file_size, uint64_t block, const
     out.type = bytes::GetBe32(U(hv, 0));
     length = bytes::GetBe32(U(hv, 4));
   }
+  out.length = length;
   const uint64_t data_at = start + l::kFptBlockHeader;
   if (length > file_size - data_at) {
     add_damage("the memo at block " + n + " gives the length " + std::to_string(length) +

@@ -50,10 +50,11 @@ bool ParseMemoHeader(std::string_view first, MemoKind kind, uint64_t file_size, 
                      std::vector<MemoProblem>& problems);
 
 struct Memo {
-  std::string data;    // the text or bytes as stored (dBASE III: up to the end mark)
-  uint32_t type = 1;   // FoxPro block type: 0 picture, 1 text, 2 object; 1 elsewhere
-  bool cut = false;    // data stops at the caller's limit
-  std::string damage;  // empty when the memo was read whole and sound
+  std::string data;     // the text or bytes as stored (dBASE III: up to the end mark)
+  uint32_t type = 1;    // FoxPro block type: 0 picture, 1 text, 2 object; 1 elsewhere
+  bool cut = false;     // data stops at the caller's limit
+  std::string damage;   // empty when the memo was read whole and sound
+  uint64_t length = 0;  // dBASE IV and FoxPro: the data length its block header gives
 };
 
 // Reads the memo at block. next_link is the next block after this one that another

@@ -113,6 +113,12 @@ TEST(MemoFormats, DbaseFourBlockHeaderAndLength) {
   EXPECT_EQ(hs.block_size, 64u);
   ReadMemo(hs, small.size(), 8, Over(small), m);
   EXPECT_EQ(m.data, "abc");
+  // The length the block header gives, also when the data is not read (the checker
+  // takes the blocks a memo covers from it).
+  ReadMemo(h, file.size(), 1, Over(file), m, 0, 0);
+  EXPECT_EQ(m.length, text.size());
+  EXPECT_EQ(m.data, "");
+  EXPECT_TRUE(m.cut);
 }
 
 TEST(MemoFormats, FoxProBlocksHaveTypeAndLength) {
@@ -130,6 +136,7 @@ TEST(MemoFormats, FoxProBlocksHaveTypeAndLength) {
   EXPECT_EQ(m.type, 1u);
   ReadMemo(h, file.size(), 9, Over(file), m);
   EXPECT_EQ(m.data, std::string("\x89PN", 3));
+  EXPECT_EQ(m.length, 3u);
   EXPECT_EQ(m.type, 0u);
   EXPECT_EQ(BinaryKind('M', m.type), "picture");
   EXPECT_EQ(BinaryKind('G', 2), "OLE object");
