@@ -91,7 +91,7 @@ void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& fac
   CheckTable(table, bytes, out, facts);
   if (bytes.read_failed()) CantRead(table, out);
   if (!facts.readable || !facts.has_memo) return;
-  const std::string memo = ForceExt(table, "DBT");
+  const std::string memo = ForceExt(table, formats::MemoExtension(facts.memo));
   files.push_back(memo);
   FileBytes memo_bytes;
   if (!memo_bytes.Open(memo)) {

@@ -87,7 +87,7 @@ damage = [
     (good[:note] + b"       999" + good[note + 10:], "lies beyond the end"),
     (good[:note] + b"      x1  " + good[note + 10:], "not a block number"),
     (good[:hl] + b"#" + good[hl + 1:], "deletion flag"),
-    (good[:43] + b"B" + good[44:], "unknown type"),
+    (good[:43] + b"X" + good[44:], "which is not read here"),
 ]
 for data, words in damage:
     with open("D.DBF", "wb") as f:
