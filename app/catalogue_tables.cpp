@@ -15,6 +15,7 @@
 #include "table/in_use.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "table/write_refusal.h"
 
 namespace qv {
 namespace {
@@ -41,7 +42,7 @@ const IndexSpec kIndexes[] = {
     if (c != ';') {
       line += c;
     } else if (!line.empty() && line.back() != ' ') {
-      line += line.back() == '.' ? " " : ". ";
+      line += line.back() == '.' || line.back() == ':' ? " " : ". ";
     }
   }
   RestoreTerminalAndSay(line);
@@ -55,6 +56,18 @@ void StopWhenInUse() {
   if (ErrorCode() != 214 || LastFileInUse().file.empty()) return;
   const FileInUse& f = LastFileInUse();
   StopWith(InUseText(BaseFileName(f.file), f.pid, ";"), 214);
+}
+
+// When the last failure was a table or memo file of a layout the engine does not write
+// (a dBASE IV memo file, say): names it and its format and ends the program with 1, before
+// anything of this catalogue is written or built.
+void StopWhenNotWritten() {
+  if (ErrorCode() != kNotWrittenHere || LastWriteRefusal().empty()) return;
+  // "NAME is FORMAT:" on a line of its own: the box cuts its lines to 76 columns.
+  std::string message = LastWriteRefusal() + ". Nothing was changed.";
+  const size_t colon = message.rfind(": read-only here");
+  if (colon != std::string::npos) message[colon + 1] = ';';
+  StopWith(message, 1);
 }
 
 // A table larger than its keys can number stops the program with its message before
@@ -75,6 +88,7 @@ void OpenTable(uint8_t area, const char* stem, void* buffer, uint16_t size,
   }
   if (ErrorCode() != 0) {
     StopWhenInUse();
+    StopWhenNotWritten();
     StopWith(missing_message, 0);
   }
   RefuseTooManyRecords(stem);

@@ -11,6 +11,7 @@
 #include "table/in_use.h"
 #include "table/table_state.h"
 #include "table/work_areas.h"
+#include "table/write_refusal.h"
 
 namespace qv {
 namespace {
@@ -48,8 +49,8 @@ int WriteBytesAt(dos::Handle h, uint32_t pos, const void* data, uint32_t n) {
   return written == n ? 0 : kDiskFull;
 }
 
-// Closes the half-opened file and raises the error of a refused header.
-void RefuseOpen(DbfTable& t, int code, const std::string& text) {
+// Closes the half-opened file.
+void CloseRefused(DbfTable& t) {
   t.view.Release();
   dos::Close(t.file);
   t.file = dos::kNoHandle;
@@ -57,6 +58,11 @@ void RefuseOpen(DbfTable& t, int code, const std::string& text) {
   t.raw_record.clear();
   t.fields.clear();
   t.field_count = 0;
+}
+
+// Closes the half-opened file and raises the error of a refused header.
+void RefuseOpen(DbfTable& t, int code, const std::string& text) {
+  CloseRefused(t);
   RaiseError(code, text);
 }
 
@@ -137,6 +143,19 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   // without fields (its records are their deletion flags) has a 33-byte header.
   const bool no_fields = got >= 33 && head[0] != 0x02 && head[32] == 0x0D;
   if (got < 66 && !no_fields) return RefuseOpen(t, 213, "Error reading " + fn);
+  // A table or memo file of a layout not written here is refused before anything is
+  // written (the end mark below included).
+  if (TableOpenMode() == dos::OpenMode::kReadWrite) {
+    const std::string why =
+        TableNotWritten(std::string_view(reinterpret_cast<const char*>(head.data()), got),
+                        [&fn](const char* ext, std::string& first) {
+                          return PeekMemoFile(ForceExt(fn, ext), first);
+                        });
+    if (!why.empty()) {
+      CloseRefused(t);
+      return RaiseWriteRefusal(fn, why, "OpenDbf");
+    }
+  }
 
   const uint8_t version = head[0];
   const bool old_layout = version == 0x02;

@@ -16,6 +16,7 @@
 #include "table/navigation.h"
 #include "table/table_rewrite.h"
 #include "table/work_areas.h"
+#include "table/write_refusal.h"
 
 namespace qv {
 namespace {
@@ -68,6 +69,21 @@ bool OpenMemoNamed(AreaMemo& m, const std::string& file) {
     }
     RaiseError(rc, file + " [USE or PACK]");
     return false;
+  }
+  // A memo file of a layout not written here is never opened for writing.
+  if (TableOpenMode() == dos::OpenMode::kReadWrite) {
+    std::string first;
+    rc = ReadMemoPeek(h, first);
+    const std::string why = rc == 0 ? MemoNotWritten(first) : std::string();
+    if (rc != 0 || !why.empty()) {
+      dos::Close(h);
+      if (rc != 0) {
+        RaiseError(rc, file + " [USE or PACK]");
+      } else {
+        RaiseWriteRefusal(file, why, "USE or PACK");
+      }
+      return false;
+    }
   }
   m.name = file;
   m.handle = h;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "table/dbf_file.h"
 #include "table/in_use.h"
@@ -22,7 +23,8 @@ struct TableState {
   bool memo_installed = false;
   bool auto_flush = false;
   dos::OpenMode open_mode = dos::OpenMode::kReadWrite;
-  FileInUse file_in_use;  // the last file found held by another program
+  FileInUse file_in_use;      // the last file found held by another program
+  std::string write_refusal;  // the text of the last open refused for writing
   ReadProgressHook progress = nullptr;
   bool exit_proc_added = false;
 };

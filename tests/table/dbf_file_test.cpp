@@ -235,10 +235,11 @@ TEST_F(DbfFileTest, DamagedHeadersAreRefused) {
     int code;
     const char* text_start;
   } cases[] = {
-      {"foreign version",
+      // The formats of other programs are named (tests/table/write_refusal_test.cpp).
+      {"version of no known format",
        [&] {
          std::string b = good;
-         b[0] = 0x30;
+         b[0] = 0x77;
          return b;
        },
        210, "B.DBF is not a dBASE database."},

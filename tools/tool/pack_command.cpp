@@ -7,13 +7,13 @@
 #include "table/navigation.h"
 #include "table/pack.h"
 #include "table/work_areas.h"
+#include "tools/tool/tool_messages.h"
 
 namespace qv::tool {
 namespace {
 
 void Report(const std::string& table) {
-  const std::string why = ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
-  std::fprintf(stderr, "quilvara-tool: %s: %s\n", table.c_str(), why.c_str());
+  Problem(table + ": " + Engine());
 }
 
 }  // namespace

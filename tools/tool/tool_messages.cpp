@@ -10,6 +10,7 @@
 #include "table/in_use.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "table/write_refusal.h"
 #include "tools/tool/text_codec.h"
 #include "tools/tool/tool_files.h"
 
@@ -24,6 +25,8 @@ std::string Engine() {
   const FileInUse& held = LastFileInUse();
   if (ErrorCode() == 214 && !held.file.empty())
     return InUseText(BaseFileName(held.file), held.pid, " ") + " Nothing was changed.";
+  if (ErrorCode() == kNotWrittenHere && !LastWriteRefusal().empty())
+    return LastWriteRefusal() + ". Nothing was changed.";
   return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
 }
 
