@@ -157,6 +157,12 @@ void OpenOrBuild(const KeyMaker& key_maker, const std::string& stem, uint8_t ord
 
 void OpenCatalogueTables() {
   CatalogueState& c = Catalogue();
+  // A table or memo file of a layout the engine does not write stops the program before
+  // anything is written: no table is opened for writing, no index built.
+  for (const char* stem : {"CATEGORY", "PRGLIB", "PUBLISH"}) {
+    NonFatalErrors guard;
+    if (!CheckTableWritable(stem, "USE")) StopWhenNotWritten();
+  }
   OpenTable(kCategoryArea, "CATEGORY", &c.category, kCategoryRecordSize, kMissingCategory);
   OpenAreaIndexes(kCategoryArea);
   OpenTable(kTitleArea, "PRGLIB", &c.title, kTitleRecordSize, kMissingTitles);

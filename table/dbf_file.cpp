@@ -147,10 +147,7 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   // written (the end mark below included).
   if (TableOpenMode() == dos::OpenMode::kReadWrite) {
     const std::string why =
-        TableNotWritten(std::string_view(reinterpret_cast<const char*>(head.data()), got),
-                        [&fn](const char* ext, std::string& first) {
-                          return PeekMemoFile(ForceExt(fn, ext), first);
-                        });
+        TableFileNotWritten(fn, std::string_view(reinterpret_cast<const char*>(head.data()), got));
     if (!why.empty()) {
       CloseRefused(t);
       return RaiseWriteRefusal(fn, why, "OpenDbf");

@@ -11,6 +11,7 @@
 #include "table/errors.h"
 #include "table/in_use.h"
 #include "table/table_state.h"
+#include "table/work_areas.h"
 
 namespace qv {
 namespace {
@@ -144,6 +145,28 @@ std::string TableNotWritten(std::string_view head, const MemoPeek& memo) {
     }
   }
   return "";
+}
+
+std::string TableFileNotWritten(const std::string& file, std::string_view head) {
+  return TableNotWritten(head, [&file](const char* ext, std::string& first) {
+    return PeekMemoFile(ForceExt(file, ext), first);
+  });
+}
+
+bool CheckTableWritable(const std::string& name, const std::string& operation) {
+  const std::string file = DefaultExt(name, "DBF");
+  dos::Handle h = dos::kNoHandle;
+  if (dos::Open(file, dos::OpenMode::kReadOnly, h) != 0) return true;
+  std::string head(kHeaderReadSize, '\0');
+  uint32_t got = 0;
+  const int err = dos::ReadAt(h, 0, head.data(), kHeaderReadSize, got);
+  dos::Close(h);
+  if (err != 0) return true;
+  head.resize(got);
+  const std::string why = TableFileNotWritten(file, head);
+  if (why.empty()) return true;
+  RaiseWriteRefusal(file, why, operation);
+  return false;
 }
 
 void RaiseWriteRefusal(const std::string& file, const std::string& what,

@@ -53,6 +53,17 @@ bool PeekMemoFile(const std::string& name, std::string& first);
 // Empty when it writes it, or when the bytes are of no format known here.
 std::string TableNotWritten(std::string_view head, const MemoPeek& memo);
 
+// TableNotWritten of the named table file's header bytes, its memo file read from
+// beside it.
+std::string TableFileNotWritten(const std::string& file, std::string_view head);
+
+// Reads the named table (default extension ".DBF") and its memo file, for reading only:
+// when they are of a layout not written here, raises the refusal (RaiseWriteRefusal
+// with the operation) and gives false. True otherwise, also when the table cannot be
+// read (its open says why). A program that opens several tables checks them all so
+// before it writes anything.
+bool CheckTableWritable(const std::string& name, const std::string& operation);
+
 // Why the engine does not write the memo file whose first bytes are first: "a dBASE IV
 // memo file", "a dBASE IV memo file of 64-byte blocks"; empty when it writes it.
 std::string MemoNotWritten(std::string_view first);

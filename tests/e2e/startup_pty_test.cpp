@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,47 @@ TEST_F(StartupPtyTest, AStopWithAMessageSaysItAgainAfterTheTerminalIsBack) {
     const std::string after = AfterRestore(e.shown);
     EXPECT_NE(after.find(c.said), std::string::npos) << "after the restore: " << after;
   }
+}
+
+// A titles table of a layout the engine does not write (a dBASE IV table whose memo file
+// has the dBASE IV layout: a block size in its header) stops the start-up with its
+// format named, status 1, and not a byte of the catalogue changes: no table header, no
+// end mark, no index built for the category table opened before it.
+TEST_F(StartupPtyTest, ATableNotWrittenHereStopsTheStartUpAndChangesNothing) {
+  namespace fs = std::filesystem;
+  const std::string table = cat_ + "/PRGLIB.DBF", memo = cat_ + "/PRGLIB.DBT";
+  std::string bytes = test::ReadFileBytes(table);
+  bytes[0] = '\x8B';
+  test::WriteFileBytes(table, bytes);
+  bytes = test::ReadFileBytes(memo);
+  bytes[20] = 0x00;
+  bytes[21] = 0x02;  // 512
+  test::WriteFileBytes(memo, bytes);
+  struct Seen {
+    std::string bytes;
+    fs::file_time_type mtime;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& f : fs::directory_iterator(cat_)) fs::last_write_time(f.path(), past);
+  auto folder = [&] {
+    std::map<std::string, Seen> seen;
+    for (const auto& f : fs::directory_iterator(cat_))
+      seen[f.path().filename().string()] = {test::ReadFileBytes(f.path().string()),
+                                            fs::last_write_time(f.path())};
+    return seen;
+  };
+  const auto before = folder();
+
+  const Ended e = RunProgram(cat_, xterm_, "read-only here");
+  EXPECT_TRUE(e.answered) << "the box never showed";
+  EXPECT_EQ(e.status, 1);
+  const std::string after = AfterRestore(e.shown);
+  EXPECT_NE(after.find("quilvara: PRGLIB.DBF is a dBASE IV table with a dBASE IV memo file: "
+                       "read-only here. Nothing was changed."),
+            std::string::npos)
+      << "after the restore: " << after;
+  EXPECT_TRUE(folder() == before) << "the catalogue's folder changed";
 }
 
 // Without cursor addressing the full screen would arrive as a stream of escape codes:
