@@ -23,45 +23,7 @@ using test::MemoBytes;
 using test::ReadFileBytes;
 using test::WriteFileBytes;
 
-// A dBASE IV memo file: next free block, the table's name, the block size at 20, then
-// each text as a block header FF FF 08 00 with its length (the 8 bytes counted).
-std::string Dbt4Bytes(uint16_t block_size, const std::string& text) {
-  std::string b = Le32(2) + std::string(4, '\0') + "D4" + std::string(14, '\0');
-  b.resize(block_size < 24 ? 24 : block_size, '\0');
-  b[20] = static_cast<char>(block_size & 0xFF);
-  b[21] = static_cast<char>(block_size >> 8);
-  b.resize(512 > b.size() ? 512 : b.size(), '\0');
-  return b + std::string("\xFF\xFF\x08\x00", 4) + Le32(8 + static_cast<uint32_t>(text.size())) +
-         text;
-}
-
-// A FoxPro memo file: big-endian next free block and block size 64, one text block.
-std::string FptBytes(const std::string& text) {
-  std::string b(512, '\0');
-  b[3] = 9;
-  b[7] = 64;
-  std::string block(8, '\0');
-  block[3] = 1;
-  block[7] = static_cast<char>(text.size());
-  return b + block + text;
-}
-
 const std::string kDbt3 = MemoBytes(2, 0, {"Two lines\r\nof text\r\n\x1A\x1A"});
-
-// A table of the older layout (0x02): 16-byte descriptors from offset 8, header 521.
-std::string OldLayoutBytes() {
-  std::string b(521, '\0');
-  b[0] = 0x02;
-  b[1] = 1;
-  b[6] = 11;
-  std::string d(16, '\0');
-  d.replace(0, 4, "NOTE");
-  d[11] = 'C';
-  d[12] = 10;
-  b.replace(8, 16, d);
-  b[24] = 0x0D;
-  return b + "          1";
-}
 
 struct FileState {
   std::string bytes;
@@ -124,14 +86,14 @@ struct Case {
 std::vector<Case> Cases() {
   return {
       {"dBASE IV table, dBASE IV memo file", Table(0x8B, kWithMemo, kMemoRecord), "DBT",
-       Dbt4Bytes(512, "Two lines\r\nof text"), 1300,
+       test::Dbt4MemoBytes(512, "Two lines\r\nof text"), 1300,
        "T.DBF is a dBASE IV table with a dBASE IV memo file: read-only here", 0},
       {"dBASE IV memo file of 1024-byte blocks", Table(0x8B, kWithMemo, kMemoRecord), "DBT",
-       Dbt4Bytes(1024, "text"), 1300,
+       test::Dbt4MemoBytes(1024, "text"), 1300,
        "T.DBF is a dBASE IV table with a dBASE IV memo file of 1024-byte blocks: read-only here",
        0},
       {"dBASE IV block header without a block size", Table(0x8B, kWithMemo, kMemoRecord), "DBT",
-       Dbt4Bytes(0, "text"), 1300,
+       test::Dbt4MemoBytes(0, "text"), 1300,
        "T.DBF is a dBASE IV table with a dBASE IV memo file: read-only here", 0},
       {"dBASE III table, memo file of 100-byte blocks", Table(0x83, kWithMemo, kMemoRecord), "DBT",
        [] {
@@ -144,22 +106,23 @@ std::vector<Case> Cases() {
        "read-only here",
        0},
       {"dBASE III table, dBASE IV memo file", Table(0x83, kWithMemo, kMemoRecord), "DBT",
-       Dbt4Bytes(512, "text"), 1300,
+       test::Dbt4MemoBytes(512, "text"), 1300,
        "T.DBF is a dBASE III table with a dBASE IV memo file: read-only here", 0},
       {"long character field", Table(0x03, {{"TITLE", 'C', 44, 1}}, " Harbour"), "", "", 1300,
        "T.DBF is a dBASE III table with the character field TITLE of 300 bytes (more than 255): "
        "read-only here",
        0},
-      {"dBASE IV SQL table", Table(0x8E, kWithMemo, kMemoRecord), "DBT", Dbt4Bytes(512, "text"),
-       1300, "T.DBF is a dBASE IV SQL table with a dBASE IV memo file: read-only here", 210},
+      {"dBASE IV SQL table", Table(0x8E, kWithMemo, kMemoRecord), "DBT",
+       test::Dbt4MemoBytes(512, "text"), 1300,
+       "T.DBF is a dBASE IV SQL table with a dBASE IV memo file: read-only here", 210},
       {"FoxBASE table", Table(0xFB, kWithMemo, kMemoRecord), "DBT", kDbt3, 1300,
        "T.DBF is a FoxBASE table with a dBASE III memo file: read-only here", 210},
-      {"FoxPro 2 table", Table(0xF5, kWithMemo, kMemoRecord), "FPT", FptBytes("text"), 1300,
-       "T.DBF is a FoxPro 2 table with a FoxPro memo file: read-only here", 210},
+      {"FoxPro 2 table", Table(0xF5, kWithMemo, kMemoRecord), "FPT", test::FptMemoBytes("text"),
+       1300, "T.DBF is a FoxPro 2 table with a FoxPro memo file: read-only here", 210},
       {"FoxPro 2 table without memo fields", Table(0xF5, kNoMemo, kPlainRecord), "", "", 1300,
        "T.DBF is a FoxPro 2 table: read-only here", 210},
-      {"Visual FoxPro table", Table(0x30, kVfpMemo, kVfpRecord), "FPT", FptBytes("text"), 1300,
-       "T.DBF is a Visual FoxPro table with a FoxPro memo file: read-only here", 210},
+      {"Visual FoxPro table", Table(0x30, kVfpMemo, kVfpRecord), "FPT", test::FptMemoBytes("text"),
+       1300, "T.DBF is a Visual FoxPro table with a FoxPro memo file: read-only here", 210},
       {"Visual FoxPro 0x31", Table(0x31, kNoMemo, kPlainRecord), "", "", 1300,
        "T.DBF is a Visual FoxPro table with autoincrement fields: read-only here", 210},
       {"Visual FoxPro 0x32", Table(0x32, kNoMemo, kPlainRecord), "", "", 1300,
@@ -167,7 +130,7 @@ std::vector<Case> Cases() {
       {"dBASE 7 table", Table(0x04, kNoMemo, kPlainRecord), "", "", 1300,
        "T.DBF is a dBASE 7 table: read-only here", 210},
       {"dBASE 7 table with memo", Table(0x8C, kWithMemo, kMemoRecord), "DBT",
-       Dbt4Bytes(512, "text"), 1300,
+       test::Dbt4MemoBytes(512, "text"), 1300,
        "T.DBF is a dBASE 7 table with a dBASE IV memo file: read-only here", 210},
       // Refused in either mode by the open itself, before anything is written.
       {"unknown field type", Table(0x03, {{"COUNT", 'I', 4}}, " \x01\x00\x00\x00"), "", "", 211, "",
@@ -216,15 +179,7 @@ TEST_F(WriteRefusalTest, AnOpenForWritingRefusesWhatIsNotWrittenHereAndChangesNo
   }
 }
 
-TEST_F(WriteRefusalTest, TheOlderLayoutIsWritten) {
-  Make("OLD.DBF", OldLayoutBytes());
-  USE("OLD");
-  ASSERT_EQ(ErrorCode(), 0);
-  Append();
-  CloseDatabases();
-  EXPECT_EQ(ErrorCode(), 0);
-  EXPECT_EQ(static_cast<uint8_t>(ReadFileBytes("OLD.DBF")[1]), 2);  // the 16-bit count
-}
+// (The older layout 0x02 is written as before: DbfFileTest.OlderLayoutIsReadAndUpdatedInPlace.)
 
 // A dBASE IV table whose memo file has the layout written here (no block size, texts
 // ended by 1A) is written as a dBASE III table with memo fields always was.
@@ -256,7 +211,7 @@ TEST_F(WriteRefusalTest, ADbaseIvTableWithADbaseIiiMemoFileIsWritten) {
 // has seen it first when it belongs to the table).
 TEST_F(WriteRefusalTest, TheMemoUnitRefusesAMemoFileNotWrittenHere) {
   Make("T.DBF", test::DbfBytes(Table(0x03, kNoMemo, kPlainRecord)));
-  Make("OTHER.DBT", Dbt4Bytes(512, "text"));
+  Make("OTHER.DBT", test::Dbt4MemoBytes(512, "text"));
   const auto before = Snapshot();
   USE("T");
   ASSERT_EQ(ErrorCode(), 0);

@@ -1,8 +1,9 @@
 # The table tool's own tests, linked against its library qv_tool: its view command on
-# the headless backend, its dispatch and its commands.
+# the headless backend, its dispatch and its commands; the format reader beside it
+# (the words of the engine's refusals are the reader's).
 file(GLOB _tool_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(tool_tests ${_tool_tests})
-target_link_libraries(tool_tests PRIVATE qv_tool qv_testsupport GTest::gtest GTest::gtest_main)
+target_link_libraries(tool_tests PRIVATE qv_tool qv_formats qv_testsupport GTest::gtest GTest::gtest_main)
 target_compile_definitions(tool_tests PRIVATE
   QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(tool_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
