@@ -9,7 +9,8 @@ namespace {
 
 // Keys as the terminal's key decoder gives them.
 constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
-constexpr uint8_t kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF5 = 0x3F, kScanF8 = 0x42, kScanF9 = 0x43,
+constexpr uint8_t kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF5 = 0x3F, kScanF6 = 0x40, kScanF8 = 0x42,
+                  kScanF9 = 0x43,
                   kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D,
                   kScanPgUp = 0x49, kScanPgDn = 0x51, kScanHome = 0x47, kScanEnd = 0x4F,
                   kScanCtrlHome = 0x77, kScanCtrlEnd = 0x75, kScanCtrlPgUp = 0x84,
@@ -18,8 +19,8 @@ constexpr uint8_t kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF5 = 0x3F, kScanF8 = 0x42
 constexpr uint64_t kSearchPollEvery = 1024;
 constexpr const char* kNull = "<null>";
 constexpr const char* kKeys =
-    "Arrows Tab PgUp PgDn Home End Ctrl-Home Ctrl-End  F5 Goto  F8 Search  F9 Continue  "
-    "Enter value  Esc quit";
+    "Arrows Tab PgUp PgDn Home End Ctrl-Home Ctrl-End  F5 Goto  F6 Find  F8 Search  "
+    "F9 Continue  Enter value  Esc quit";
 
 // A memo's text on one row: its line ends as one mark each.
 std::string OneLine(const std::string& text) {
@@ -66,8 +67,20 @@ std::string GroupedNumber(uint64_t n) {
   return out;
 }
 
-ViewSession::ViewSession(ViewSource& source) : source_(source) {
-  current_ = source_.RecordCount() > 0 ? 1 : 0;
+ViewSession::ViewSession(ViewSource& source, ViewOrder* order) : source_(source), order_(order) {
+  current_ = Count() > 0 ? 1 : 0;
+}
+
+uint64_t ViewSession::Count() const {
+  return order_ ? order_->Count() : source_.RecordCount();
+}
+
+uint64_t ViewSession::RecordAt(uint64_t position) const {
+  return order_ ? order_->RecordAt(position) : position;
+}
+
+uint64_t ViewSession::CurrentRecord() const {
+  return current_ == 0 ? 0 : RecordAt(current_);
 }
 
 int ViewSession::RecordColumnWidth() const {
@@ -106,7 +119,7 @@ size_t ViewSession::ColumnWidth(size_t f) const {
 }
 
 void ViewSession::KeepInView() {
-  const uint64_t count = source_.RecordCount();
+  const uint64_t count = Count();
   if (count == 0) {
     current_ = 0, top_ = 1;
     return;
@@ -148,7 +161,7 @@ bool ViewSession::Key(uint8_t ch, uint8_t scan) {
 }
 
 bool ViewSession::GridKey(uint8_t ch, uint8_t scan) {
-  const uint64_t count = source_.RecordCount();
+  const uint64_t count = Count();
   const uint64_t page = static_cast<uint64_t>(std::max(1, page_rows_));
   const size_t nf = source_.Fields().size();
   if (ch == kEsc || ch == 'q' || ch == 'Q') return false;
@@ -209,6 +222,16 @@ bool ViewSession::GridKey(uint8_t ch, uint8_t scan) {
         mode_ = Mode::kPrompt, prompt_ = Prompt::kSearch, prompt_text_ = search_text_;
         prompt_fresh_ = true;
         break;
+      case kScanF6:
+        if (order_ == nullptr) {
+          message_ = "Find needs an index: view TABLE INDEX.IND KEY";
+        } else {
+          mode_ = Mode::kPrompt, prompt_ = Prompt::kFind;
+          prompt_text_ = current_ > 0 ? order_->KeyAt(current_) : std::string();
+          while (!prompt_text_.empty() && prompt_text_.back() == ' ') prompt_text_.pop_back();
+          prompt_fresh_ = true;
+        }
+        break;
       case kScanF9:
         if (search_text_.empty())
           message_ = "Nothing to continue: search first (F8)";
@@ -233,6 +256,9 @@ bool ViewSession::GridKey(uint8_t ch, uint8_t scan) {
       return GridKey(0, kScanF5);
     case '/':
       return GridKey(0, kScanF8);
+    case 'f':
+    case 'F':
+      return GridKey(0, kScanF6);
     case 'n':
     case 'N':
       return GridKey(0, kScanF9);
@@ -253,6 +279,8 @@ bool ViewSession::PromptKey(uint8_t ch, uint8_t scan) {
     mode_ = Mode::kGrid;
     if (prompt_ == Prompt::kGoto) {
       Goto(prompt_text_);
+    } else if (prompt_ == Prompt::kFind) {
+      FindKey(prompt_text_);
     } else if (!prompt_text_.empty()) {
       search_text_ = prompt_text_;
       Search(1);
@@ -302,6 +330,17 @@ bool ViewSession::PromptKey(uint8_t ch, uint8_t scan) {
   return true;
 }
 
+void ViewSession::FindKey(const std::string& key) {
+  if (key.empty() || order_ == nullptr) return;
+  uint64_t position = 0;
+  if (!order_->Find(key, position)) {
+    message_ = "\"" + key + "\" not found in the index";
+    return;
+  }
+  top_ = position;
+  MoveTo(position);
+}
+
 void ViewSession::Goto(const std::string& text) {
   const uint64_t count = source_.RecordCount();
   if (text.empty()) return;
@@ -318,12 +357,17 @@ void ViewSession::Goto(const std::string& text) {
         "No record " + GroupedNumber(n) + ": the table has " + GroupedNumber(count) + " records";
     return;
   }
-  top_ = n;
-  MoveTo(n);
+  const uint64_t position = order_ ? order_->PositionOf(n) : n;
+  if (position == 0) {
+    message_ = "Record " + GroupedNumber(n) + " is not in the index";
+    return;
+  }
+  top_ = position;
+  MoveTo(position);
 }
 
 void ViewSession::Search(uint64_t from) {
-  const uint64_t count = source_.RecordCount();
+  const uint64_t count = Count();
   const std::string needle = FoldCase(search_text_);
   const std::vector<ViewField>& fields = source_.Fields();
   ViewRecord rec;
@@ -332,15 +376,16 @@ void ViewSession::Search(uint64_t from) {
       message_ = "Search stopped at record " + GroupedNumber(n);
       return;
     }
-    source_.Read(n, rec, kMemoPreview);
-    if (rec.missing) break;
+    const uint64_t record = RecordAt(n);
+    source_.Read(record, rec, kMemoPreview);
+    if (rec.missing) continue;
     for (size_t f = 0; f < fields.size() && f < rec.values.size(); ++f) {
       const ViewValue& v = rec.values[f];
       if (v.null) continue;
       std::string text = v.text;
       if (fields[f].memo && !fields[f].binary) {
         std::string damage;
-        text = source_.FullText(n, f, kMemoLimit, damage);
+        text = source_.FullText(record, f, kMemoLimit, damage);
       }
       if (FoldCase(text).find(needle) == std::string::npos) continue;
       field_ = f;
@@ -351,16 +396,17 @@ void ViewSession::Search(uint64_t from) {
     }
   }
   message_ = "\"" + search_text_ + "\" not found" +
-             (from > 1 ? " after record " + GroupedNumber(from - 1) : std::string());
+             (from > 1 ? " after record " + GroupedNumber(RecordAt(from - 1)) : std::string());
 }
 
 void ViewSession::OpenValue() {
   const std::vector<ViewField>& fields = source_.Fields();
   if (current_ == 0 || fields.empty()) return;
   value_damage_.clear();
-  value_text_ = source_.FullText(current_, field_, kMemoLimit, value_damage_);
+  value_text_ = source_.FullText(CurrentRecord(), field_, kMemoLimit, value_damage_);
   const ViewField& f = fields[field_];
-  value_title_ = "Record " + GroupedNumber(current_) + "  " + f.name + " (" + TypeText(f) + ")";
+  value_title_ =
+      "Record " + GroupedNumber(CurrentRecord()) + "  " + f.name + " (" + TypeText(f) + ")";
   value_width_ = 0;  // wrapped when drawn
   value_top_ = 0;
   mode_ = Mode::kValue;
@@ -417,7 +463,7 @@ std::vector<ViewRow> ViewSession::Render(int cols, int rows) {
 std::vector<ViewRow> ViewSession::RenderGrid(int cols) {
   std::vector<ViewRow> out;
   const std::vector<ViewField>& fields = source_.Fields();
-  const uint64_t count = source_.RecordCount();
+  const uint64_t count = Count();
   out.push_back(Line(" " + source_.Title(), "read-only  F1 keys ", cols, ViewStyle::kTitle));
 
   // The fields that fit from the first shown one on.
@@ -449,11 +495,12 @@ std::vector<ViewRow> ViewSession::RenderGrid(int cols) {
     }
     records.emplace_back();
     ViewRecord& rec = records.back();
-    source_.Read(n, rec, kMemoPreview);
+    const uint64_t record = RecordAt(n);
+    source_.Read(record, rec, kMemoPreview);
     const bool here = n == current_;
     ViewRow row;
     const char mark = rec.missing ? '!' : !rec.damage.empty() ? '?' : rec.deleted ? '*' : ' ';
-    std::string number = std::to_string(n);
+    std::string number = std::to_string(record);
     number = std::string(static_cast<size_t>(rw - 1) - number.size(), ' ') + number + mark;
     Add(row, number,
         here          ? ViewStyle::kCurrent
@@ -493,7 +540,9 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
   const std::vector<ViewField>& fields = source_.Fields();
   const uint64_t count = source_.RecordCount();
   if (mode_ == Mode::kPrompt) {
-    const std::string label = prompt_ == Prompt::kGoto ? " Go to record: " : " Search for: ";
+    const std::string label = prompt_ == Prompt::kGoto   ? " Go to record: "
+                              : prompt_ == Prompt::kFind ? " Find key: "
+                                                         : " Search for: ";
     ViewRow row;
     const size_t w = static_cast<size_t>(cols);
     const std::string text = CellSafe(prompt_text_);
@@ -505,12 +554,16 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
     Add(row, std::string(w - lw - std::min(tw, room), ' '), ViewStyle::kPrompt);
     return row;
   }
-  std::string left = " Record " + GroupedNumber(current_) + " of " + GroupedNumber(count);
+  std::string left = " Record " + GroupedNumber(CurrentRecord()) + " of " + GroupedNumber(count);
+  if (order_ != nullptr)
+    left += ", " + GroupedNumber(current_) + " of " + GroupedNumber(Count()) + " in " +
+            order_->Name();
   // What is wrong with what the screen shows: the current record first.
   std::string alert;
   auto note = [&](uint64_t n, const ViewRecord& rec) {
     if (!alert.empty()) return;
-    const std::string where = n == current_ ? std::string() : "record " + GroupedNumber(n) + " ";
+    const std::string where =
+        n == current_ ? std::string() : "record " + GroupedNumber(RecordAt(n)) + " ";
     if (rec.missing) {
       alert = where + "not in the file";
       return;
@@ -534,6 +587,7 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
     note(current_, rec);
   }
   for (size_t i = 0; i < shown.size(); ++i) note(top_ + i, shown[i]);
+  if (alert.empty() && order_ != nullptr) alert = order_->Problem();
   if (alert.empty() && source_.RecordsInFile() < count)
     alert = "table cut short: the file holds " + GroupedNumber(source_.RecordsInFile()) + " of " +
             GroupedNumber(count) + " records";

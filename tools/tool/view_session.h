@@ -15,9 +15,10 @@
 // Keys: arrows, Tab and Shift-Tab, PgUp/PgDn, Home/End (first/last field), Ctrl-Home and
 // Ctrl-End or Ctrl-PgUp and Ctrl-PgDn (first/last record); F5 or G Goto a record number;
 // F8 or / Search every field, memo texts included, from the first record (case not
-// counted); F9 or N Continue from the record after the current one; Enter or F2 shows
-// the whole value of the current field (a memo's whole text) in a pane that scrolls;
-// F1 or ? names the keys; Esc or Q ends.
+// counted); F9 or N Continue from the record after the current one; with an index, F6
+// or F Find the first key that begins with a text (the current key offered); Enter or
+// F2 shows the whole value of the current field (a memo's whole text) in a pane that
+// scrolls; F1 or ? names the keys; Esc or Q ends.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +52,8 @@ using ViewRow = std::vector<ViewSpan>;
 
 class ViewSession {
  public:
-  explicit ViewSession(ViewSource& source);
+  // The records in `order` when one is given (not owned), else in their own order.
+  explicit ViewSession(ViewSource& source, ViewOrder* order = nullptr);
 
   // Handles one key as the terminal's key decoder gives it (character, scan code);
   // false when the viewer is to end.
@@ -62,7 +64,9 @@ class ViewSession {
   // stops the search there.
   std::function<bool(uint64_t record)> search_poll;
 
-  uint64_t CurrentRecord() const { return current_; }
+  // The current record's number, and its position in the order shown.
+  uint64_t CurrentRecord() const;
+  uint64_t CurrentPosition() const { return current_; }
   size_t CurrentField() const { return field_; }
   uint64_t TopRecord() const { return top_; }
 
@@ -72,13 +76,16 @@ class ViewSession {
 
  private:
   enum class Mode { kGrid, kPrompt, kValue };
-  enum class Prompt { kGoto, kSearch };
+  enum class Prompt { kGoto, kSearch, kFind };
 
   bool GridKey(uint8_t ch, uint8_t scan);
   bool PromptKey(uint8_t ch, uint8_t scan);
   bool ValueKey(uint8_t ch, uint8_t scan);
   void MoveTo(uint64_t record);
   void Goto(const std::string& text);
+  void FindKey(const std::string& key);
+  uint64_t Count() const;  // positions
+  uint64_t RecordAt(uint64_t position) const;
   void Search(uint64_t from);
   void OpenValue();
   void KeepInView();
@@ -89,11 +96,12 @@ class ViewSession {
   ViewRow StatusRow(int cols, const std::vector<ViewRecord>& shown);
 
   ViewSource& source_;
+  ViewOrder* order_;
   Mode mode_ = Mode::kGrid;
   Prompt prompt_ = Prompt::kGoto;
   std::string prompt_text_;
   bool prompt_fresh_ = false;  // the first typed character replaces the offered text
-  uint64_t current_ = 1, top_ = 1;
+  uint64_t current_ = 1, top_ = 1;  // positions in the order shown
   size_t field_ = 0, left_ = 0;
   int page_rows_ = 20;  // data rows of the last screen drawn
   int cols_ = 80;

@@ -52,4 +52,23 @@ class ViewSource {
   virtual std::string FullText(uint64_t n, size_t f, size_t limit, std::string& damage) = 0;
 };
 
+// The order the viewer shows the records in: positions 1 to Count. Without one the
+// viewer shows the records in their own order (position = record number).
+class ViewOrder {
+ public:
+  virtual ~ViewOrder() = default;
+  virtual uint64_t Count() const = 0;
+  virtual uint64_t RecordAt(uint64_t position) const = 0;
+  // The position of a record, 0 when the order does not hold it.
+  virtual uint64_t PositionOf(uint64_t record) const = 0;
+  // The order in words for the status line ("TITLES.IND order").
+  virtual std::string Name() const = 0;
+  // What is wrong with the order, "" when nothing.
+  virtual std::string Problem() const = 0;
+  // The key at a position as UTF-8 (offered by Find), and the first position whose key
+  // begins with `key` (UTF-8); false when none does.
+  virtual std::string KeyAt(uint64_t position) = 0;
+  virtual bool Find(const std::string& key, uint64_t& position) = 0;
+};
+
 }  // namespace qv::tool
