@@ -10,10 +10,9 @@ namespace {
 // Keys as the terminal's key decoder gives them.
 constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
 constexpr uint8_t kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF5 = 0x3F, kScanF6 = 0x40, kScanF8 = 0x42,
-                  kScanF9 = 0x43,
-                  kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D,
-                  kScanPgUp = 0x49, kScanPgDn = 0x51, kScanHome = 0x47, kScanEnd = 0x4F,
-                  kScanCtrlHome = 0x77, kScanCtrlEnd = 0x75, kScanCtrlPgUp = 0x84,
+                  kScanF9 = 0x43, kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B,
+                  kScanRight = 0x4D, kScanPgUp = 0x49, kScanPgDn = 0x51, kScanHome = 0x47,
+                  kScanEnd = 0x4F, kScanCtrlHome = 0x77, kScanCtrlEnd = 0x75, kScanCtrlPgUp = 0x84,
                   kScanCtrlPgDn = 0x76, kScanShiftTab = 0x0F, kScanDel = 0x53;
 
 constexpr uint64_t kSearchPollEvery = 1024;
@@ -556,8 +555,8 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
   }
   std::string left = " Record " + GroupedNumber(CurrentRecord()) + " of " + GroupedNumber(count);
   if (order_ != nullptr)
-    left += ", " + GroupedNumber(current_) + " of " + GroupedNumber(Count()) + " in " +
-            order_->Name();
+    left +=
+        ", " + GroupedNumber(current_) + " of " + GroupedNumber(Count()) + " in " + order_->Name();
   // What is wrong with what the screen shows: the current record first.
   std::string alert;
   auto note = [&](uint64_t n, const ViewRecord& rec) {

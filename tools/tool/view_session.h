@@ -100,7 +100,7 @@ class ViewSession {
   Mode mode_ = Mode::kGrid;
   Prompt prompt_ = Prompt::kGoto;
   std::string prompt_text_;
-  bool prompt_fresh_ = false;  // the first typed character replaces the offered text
+  bool prompt_fresh_ = false;       // the first typed character replaces the offered text
   uint64_t current_ = 1, top_ = 1;  // positions in the order shown
   size_t field_ = 0, left_ = 0;
   int page_rows_ = 20;  // data rows of the last screen drawn
