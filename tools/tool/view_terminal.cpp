@@ -1,5 +1,6 @@
 #include "tools/tool/view_terminal.h"
 
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 
 #include "platform/key_decoder.h"
+#include "platform/terminal_charset.h"
+#include "tools/tool/cell_text.h"
 
 namespace qv::tool {
 namespace {
@@ -115,9 +119,71 @@ struct Signals {
   }
 };
 
+// Text for a terminal whose locale's character set is not UTF-8: each character in that
+// set, one that it lacks as "?" (a wide one as "??"), so the columns stay where the
+// session put them.
+class LocaleText {
+ public:
+  explicit LocaleText(const term::TerminalCharset& set) {
+    if (!set.Utf8()) cd_ = iconv_open(set.Name().c_str(), "UTF-8");
+  }
+  ~LocaleText() {
+    if (Active()) iconv_close(cd_);
+  }
+  LocaleText(const LocaleText&) = delete;
+  LocaleText& operator=(const LocaleText&) = delete;
+  bool Active() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::string Convert(const std::string& utf8) {
+    if (!Active()) return utf8;
+    std::string out;
+    for (size_t at = 0; at < utf8.size();) {
+      size_t n = 1;
+      const uint8_t c = static_cast<uint8_t>(utf8[at]);
+      if (c >= 0xF0)
+        n = 4;
+      else if (c >= 0xE0)
+        n = 3;
+      else if (c >= 0xC0)
+        n = 2;
+      const std::string one = utf8.substr(at, n);
+      at += n;
+      if (c < 0x80) {
+        out += one;
+        continue;
+      }
+      auto it = cache_.find(one);
+      if (it == cache_.end()) it = cache_.emplace(one, One(one)).first;
+      out += it->second;
+    }
+    return out;
+  }
+
+ private:
+  std::string One(const std::string& one) {
+    const size_t width = CellWidth(one);
+    char buf[16];
+    char* in = const_cast<char*>(one.data());
+    size_t in_left = one.size(), out_left = sizeof buf;
+    char* o = buf;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (width == 1 && iconv(cd_, &in, &in_left, &o, &out_left) != static_cast<size_t>(-1) &&
+        in_left == 0 && sizeof buf - out_left == 1)
+      return std::string(buf, 1);
+    return std::string(width, '?');
+  }
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  std::unordered_map<std::string, std::string> cache_;
+};
+
 class Terminal {
  public:
-  Terminal() : colour_(std::getenv("NO_COLOR") == nullptr || !*std::getenv("NO_COLOR")) {}
+  Terminal()
+      : colour_(std::getenv("NO_COLOR") == nullptr || !*std::getenv("NO_COLOR")),
+        charset_(term::TerminalCharset::ForLocale()),
+        text_(charset_) {
+    decoder_.SetCharset(&charset_);
+  }
 
   // Reads what the terminal sent within timeout_ms (0: only what is there); false when
   // the terminal has gone.
@@ -158,7 +224,7 @@ class Terminal {
     std::string out = "\x1b[?25l";
     for (size_t r = 0; r < rows.size(); ++r) {
       out += "\x1b[" + std::to_string(r + 1) + ";1H";
-      for (const ViewSpan& s : rows[r]) out += Sgr(s.style, colour_) + s.text;
+      for (const ViewSpan& s : rows[r]) out += Sgr(s.style, colour_) + text_.Convert(s.text);
     }
     out += "\x1b[0m";
     WriteAll(out.data(), out.size());
@@ -173,6 +239,8 @@ class Terminal {
 
  private:
   bool colour_;
+  term::TerminalCharset charset_;
+  LocaleText text_;
   term::KeyDecoder decoder_;
   std::deque<term::InputEvent> events_;
 };

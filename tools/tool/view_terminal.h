@@ -4,10 +4,12 @@
 //
 // The terminal is taken over (raw input, the alternate screen, the cursor hidden) and
 // always given back as it was: at the end, on SIGINT, SIGTERM or SIGHUP (the viewer
-// then ends with 128 + the signal) and on a crash. Text is written as UTF-8; every span
-// the session draws is already safe for a terminal. While a search runs, the status
-// line shows how far it has come, and Esc stops it. With NO_COLOR set no colour is used
-// (bold, reverse and underline still mark what colours would).
+// then ends with 128 + the signal) and on a crash. Text is written as UTF-8, or in the
+// locale's character set when that is another (platform/terminal_charset.h): a
+// character the set lacks shows as "?", one "?" a column it takes, and typed text is
+// read in the set. Every span the session draws is already safe for a terminal. While a search
+// runs, the status line shows how far it has come, and Esc stops it. With NO_COLOR set no colour is
+// used (bold, reverse and underline still mark what colours would).
 #pragma once
 
 #include <string>
