@@ -553,7 +553,9 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
     Add(row, std::string(w - lw - std::min(tw, room), ' '), ViewStyle::kPrompt);
     return row;
   }
-  std::string left = " Record " + GroupedNumber(CurrentRecord()) + " of " + GroupedNumber(count);
+  std::string left =
+      current_ == 0 ? std::string(" No records")
+                    : " Record " + GroupedNumber(CurrentRecord()) + " of " + GroupedNumber(count);
   if (order_ != nullptr)
     left +=
         ", " + GroupedNumber(current_) + " of " + GroupedNumber(Count()) + " in " + order_->Name();

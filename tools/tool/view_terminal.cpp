@@ -232,7 +232,8 @@ class Terminal {
   void Progress(int row, int cols, const std::string& text) {
     std::string out = "\x1b[" + std::to_string(row) + ";1H" + Sgr(ViewStyle::kStatus, colour_);
     out += text.substr(0, static_cast<size_t>(cols));
-    if (static_cast<int>(text.size()) < cols) out += std::string(cols - text.size(), ' ');
+    if (text.size() < static_cast<size_t>(cols))
+      out += std::string(static_cast<size_t>(cols) - text.size(), ' ');
     out += "\x1b[0m";
     WriteAll(out.data(), out.size());
   }
@@ -290,7 +291,12 @@ int RunViewOnTerminal(ViewSession& session, std::string& error) {
     }
     term::InputEvent ev;
     if (!t.Next(ev)) {
-      if (dirty) t.Draw(session.Render(cols, rows));
+      if (dirty && (cols < 20 || rows < 5)) {
+        WriteAll("\x1b[2J", 4);
+        t.Progress(1, cols, "Terminal too small");
+      } else if (dirty) {
+        t.Draw(session.Render(cols, rows));
+      }
       dirty = false;
       if (!t.Take(250)) gone = true;
       continue;
