@@ -1,11 +1,16 @@
 #!/usr/bin/python3
-"""quilvara-tool view on a pseudo-terminal (tmux, 80x25): a small table with memos and
-an index, all files read-only (and, when run as root, the tool run as an unprivileged
-user so that the permissions hold): every field a column, paging, the F10 menu's Goto,
-Find and Search, a memo shown read-only with typing refused, Escape ending with status
-0, and every file byte for byte and time for time as before; the open files are all
-read-only (/proc/PID/fdinfo). A table of 1,000,000 records opens and pages at once
-(the time to the first screen and to the last record is printed).
+"""quilvara-tool view on a pseudo-terminal (tmux).
+
+A table that is not the catalogue's, 160 columns wide: every field a column on the
+whole width, every value as stored (a 15-digit whole number, a number in exponent form,
+a blank number blank, a null marker shown as <null>), the records in the order of an
+index, Goto, Find by the index key, Search inside a memo text, the whole memo in the
+value pane, and the status line naming a damaged value and a broken memo link; all
+files read-only (and, when run as root, the tool run as an unprivileged user so that
+the permissions hold), open read-only (/proc/PID/fdinfo) and unchanged after; status 0.
+A table cut short says so. A table of 1,000,100 records opens, goes to record
+1,000,050 and to its end at once (the times are printed). One of the catalogue's own
+tables shows in the catalogue's browse.
 
 usage: tool_view_e2e.py QUILVARA_TOOL SOURCE_DIR
 """
@@ -24,8 +29,8 @@ import catalogue_e2e as e2e  # noqa: E402
 from fixtures import index_file, memo_file, table, unprivileged  # noqa: E402
 
 check = e2e.check
-FIELDS = [("NAME", "C", 12, 0), ("QTY", "N", 5, 0), ("COST", "N", 12, 3), ("DAY", "D", 8, 0),
-          ("OK", "L", 1, 0), ("NOTES", "M", 10, 0)]
+FIELDS = [("NAME", "C", 12, 0), ("BIG", "N", 15, 0), ("COST", "N", 12, 3), ("DAY", "D", 8, 0),
+          ("OK", "L", 1, 0), ("NOTES", "M", 10, 0), ("WIDE", "C", 60, 0)]
 NAMES = ["Pear", "apple", "Fig", "Kiwi", "Date", "Lime", "Plum", "Quince", "Mango", "Cherry",
          "Grape", "Lemon", "Melon", "Olive", "Peach", "Guava", "Papaya", "Banana", "Orange",
          "Apricot", "Damson", "Medlar", "Sloe", "Rowan", "Elder", "Bilberry", "Cloudberry",
@@ -38,8 +43,17 @@ def build(d):
     rows = []
     for i, n in enumerate(NAMES, 1):
         link = b"%10d" % blocks[0] if i == 2 else b"%10d" % blocks[1] if i == 3 else b" " * 10
-        rows.append([b" ", n.encode().ljust(12), b"%5d" % i, b"1.111049E-01", b"199601%02d" % (i % 28 + 1),
-                     b"T" if i % 2 else b"F", link])
+        if i == 4:
+            link = b"%10d" % 9999  # past the end of the memo file
+        big = b"%15d" % (123456789012345 + i)
+        if i == 5:
+            big = b" " * 15  # blank
+        if i == 6:
+            big = b"*" * 15  # the null marker other writers put
+        if i == 7:
+            big = b"         12a45x"  # letters in a number
+        rows.append([b" ", n.encode().ljust(12), big, b"1.111049E-01", b"199601%02d" % (i % 28 + 1),
+                     b"T" if i % 2 else b"F", link, (b"wide text of %s " % n.encode()).ljust(60, b".")])
     keys = [n.upper().encode().ljust(12) + b"%6d" % i for i, n in enumerate(NAMES, 1)]
     files = {"T.DBF": table(FIELDS, rows), "T.DBT": memo, "T.IND": index_file(keys, 18)[0]}
     for name, data in files.items():
@@ -74,6 +88,20 @@ def lines():
     return e2e.screen().split("\n")
 
 
+def status_line():
+    return [line for line in lines() if line.strip()][-1]
+
+
+def data_row(s, name):
+    return next((line for line in s[2:-1] if (" " + name + " ") in line), "")
+
+
+def goto(n):
+    e2e.press("F5")
+    e2e.wait_for("Go to record")
+    e2e.send(str(n), "Enter")
+
+
 def small(work):
     ro = os.path.join(work, "ro")
     os.makedirs(ro)
@@ -84,15 +112,24 @@ def small(work):
         os.chmod(os.path.join(ro, n), 0o444)
     os.chmod(ro, 0o555)
     e2e.QUILVARA = " ".join(unprivileged() + [TOOL])
-    status = e2e.start(work, "view", "ro/T.DBF", "ro/T.IND", "'UPPER(NAME)+RECNO()'")
+    status = e2e.start(work, "view", "ro/T.DBF", "ro/T.IND", "'UPPER(NAME)+RECNO()'", cols=160, rows=30)
     e2e.wait_for("NAME")
     s = lines()
-    heads = [c.strip() for c in s[1].strip("│").split("│")]
-    check(heads[:6] == ["NAME", "QTY", "COST", "DAY", "OK", "NOTES"], "every field a column: %r" % s[1])
-    # In index order: APPLE, APRICOT, BANANA ...
-    check(s[3].startswith("│apple") and s[4].startswith("│Apricot"), "index order: %r %r" % (s[3], s[4]))
-    check("│    2│" in s[3] and "01/03/1996" in s[3], "values of record 2: %r" % s[3])
-    check("ro/T.DBF" in s[0] and "read-only" in s[0], "title: %r" % s[0])
+    check(all(f[0] in s[1] for f in FIELDS), "every field a column on 160 columns: %r" % s[1])
+    check("ro/T.DBF" in s[0] and "read-only" in s[0] and "dBASE III" in s[0], "title: %r" % s[0])
+    check(len(s[0].rstrip()) > 100, "the title uses the terminal's width: %r" % s[0])
+    # In index order: apple (record 2), Apricot (20), Banana (18) ...
+    check(s[2].lstrip().startswith("2 ") and " apple " in s[2], "index order: %r" % s[2])
+    check(" Apricot " in s[3] and " Banana " in s[4], "index order: %r %r" % (s[3], s[4]))
+    apple = data_row(s, "apple")
+    check("123456789012347" in apple and "1.111049E-01" in apple and "19960103" in apple,
+          "stored values of record 2: %r" % apple)
+    check("wide text of apple ...." in apple and "first memo line" in apple, "wide text and memo: %r" % apple)
+    date = data_row(s, "Date")
+    check("<null>" not in date and "123456789" not in date and " 0 " not in date,
+          "a blank number stays blank: %r" % date)
+    check("<null>" in data_row(s, "Lime"), "a null marker is marked: %r" % data_row(s, "Lime"))
+    check("Record 2 of 30" in s[-1] or "Record 2 of 30" in status_line(), "status: %r" % s[-1])
     pid = tool_pid()
     if pid:
         modes = open_modes(pid, ro)
@@ -101,44 +138,40 @@ def small(work):
     else:
         check(False, "the tool's process was not found")
 
-    # Goto from the menu: record 20 (Apricot) on top.
-    e2e.press("F10")
-    e2e.wait_for("Goto")
-    menu = "\n".join(lines())
-    check("Find" in menu and "Search" in menu and "Edit" not in menu and "Append" not in menu,
-          "the menu of a read-only view: %r" % menu)
-    e2e.press("Escape")
-    e2e.press("F5")
-    e2e.wait_for("Go to record")
-    e2e.send("20", "Enter")
-    s = lines()
-    check(s[3].startswith("│Apricot"), "Goto 20: %r" % s[3])
+    goto(20)
+    st = status_line()
+    check("Record 20 of 30" in st, "Goto 20: %r" % st)
 
-    # Find by the index key.
+    goto(7)
+    st = status_line()
+    check("Record 7 of 30" in st and "BIG:" in st, "the damaged number is named: %r" % st)
+    goto(4)
+    st = status_line()
+    check("NOTES:" in st, "the broken memo link is named: %r" % st)
+
     e2e.press("F6")
-    e2e.wait_for("Find:")
+    e2e.wait_for("Find key:")
     e2e.send("MEDLAR", "Enter")
-    s = lines()
-    check(s[3].startswith("│Medlar"), "Find MEDLAR: %r" % s[3])
+    st = status_line()
+    check("Record 22 of 30" in st, "Find MEDLAR: %r" % st)
 
-    # Search all fields.
     e2e.press("F8")
     e2e.wait_for("Search for:")
-    e2e.send("QUINCE", "Enter")
-    s = lines()
-    check(s[3].startswith("│Quince"), "Search QUINCE: %r" % s[3])
+    e2e.send("OTHER MEMO", "Enter")
+    st = status_line()
+    check("Record 3 of 30" in st and "Found in NOTES" in st, "Search inside a memo: %r" % st)
 
-    # The memo of record 2 (apple, first in key order), read-only.
+    goto(2)
     e2e.press("Home")
     for _ in range(5):
         e2e.press("Right")
-    e2e.press("F2")
-    e2e.wait_for("first memo line")
-    e2e.send("zzz", "Enter")
+    e2e.press("Enter")
+    e2e.wait_for("second memo line")
     s = "\n".join(lines())
-    check("zzz" not in s and "second memo line" in s, "typing in the memo is refused: %r" % s)
+    check("Record 2  NOTES" in s and "first memo line" in s, "the whole memo: %r" % s)
+    e2e.send("zzz")
+    check("zzz" not in "\n".join(lines()), "typing changes nothing")
     e2e.press("Escape")
-    e2e.wait_for("[■=Quit]")
     e2e.press("Escape")
     code = e2e.exit_status(status)
     check(code == 0, "view ends with status 0, got %r" % code)
@@ -149,9 +182,25 @@ def small(work):
     e2e.tmux("kill-session", "-t", e2e.SESSION)
 
 
+def cut_short(work):
+    fields = [("ID", "C", 8, 0)]
+    data = table(fields, [[b" ", b"%08d" % i] for i in range(1, 11)])
+    path = os.path.join(work, "CUT.DBF")
+    with open(path, "wb") as f:
+        f.write(data[:-(4 * 9 + 1)])  # the last four records and the end mark gone
+    e2e.QUILVARA = TOOL
+    status = e2e.start(work, "view", "CUT.DBF", cols=100, rows=20)
+    e2e.wait_for("00000001")
+    st = status_line()
+    check("table cut short" in st and "6 of 10" in st, "a table cut short says so: %r" % st)
+    e2e.press("Escape")
+    check(e2e.exit_status(status) == 0, "the cut view ends with status 0")
+    e2e.tmux("kill-session", "-t", e2e.SESSION)
+
+
 def large(work):
-    """1,000,000 records: the first screen and the last record come at once."""
-    n = 1000000
+    """1,000,100 records: the first screen, Goto past 999,999 and the end come at once."""
+    n = 1000100
     fields = [("ID", "C", 8, 0)]
     head = table(fields, [])[:-1]
     head = head[:4] + struct.pack("<I", n) + head[8:]
@@ -162,18 +211,45 @@ def large(work):
         f.write(b"\x1a")
     e2e.QUILVARA = TOOL
     t0 = time.time()
-    status = e2e.start(work, "view", "BIG.DBF")
+    status = e2e.start(work, "view", "BIG.DBF", cols=120, rows=30)
     e2e.wait_for("00000001", timeout=20)
     first = time.time() - t0
     t0 = time.time()
-    e2e.press("End")
-    e2e.wait_for("01000000", timeout=20)
+    goto(1000050)
+    e2e.wait_for("01000050", timeout=20)
+    jump = time.time() - t0
+    st = status_line()
+    check("Record 1,000,050 of 1,000,100" in st, "Goto past 999,999: %r" % st)
+    t0 = time.time()
+    e2e.press("C-End")
+    e2e.wait_for("01000100", timeout=20)
     last = time.time() - t0
     e2e.press("PageUp")
-    e2e.wait_for("00999981", timeout=20)
+    e2e.wait_for("01000073", timeout=20)
     e2e.press("Escape")
     check(e2e.exit_status(status) == 0, "the big view ends with status 0")
-    print("1,000,000 records: first screen after %.2f s, last record after %.2f s" % (first, last))
+    print("1,000,100 records: first screen after %.2f s, record 1,000,050 after %.2f s, "
+          "the last after %.2f s" % (first, jump, last))
+    e2e.tmux("kill-session", "-t", e2e.SESSION)
+
+
+def catalogue_table(work):
+    """A table of the catalogue's own layout shows in the catalogue's browse."""
+    with open(os.path.join(SOURCE, "data", "PRGLIB.spec")) as f:
+        spec = f.read().strip()
+    subprocess.run([TOOL, "create", os.path.join(work, "PRGLIB.DBF"), spec], check=True)
+    with open(os.path.join(work, "titles.csv"), "w") as f:
+        f.write("TITLE\nSome title\n")
+    subprocess.run([TOOL, "import", os.path.join(work, "PRGLIB.DBF"), os.path.join(work, "titles.csv")],
+                   check=True)
+    e2e.QUILVARA = TOOL
+    status = e2e.start(work, "view", "PRGLIB.DBF")
+    e2e.wait_for("read-only; Esc or Enter to leave")
+    e2e.press("F10")
+    e2e.wait_for("Goto")
+    e2e.press("Escape")
+    e2e.press("Escape")
+    check(e2e.exit_status(status) == 0, "the catalogue table's view ends with status 0")
     e2e.tmux("kill-session", "-t", e2e.SESSION)
 
 
@@ -181,7 +257,9 @@ work = tempfile.mkdtemp(prefix="qv-view-")
 os.chmod(work, 0o755)
 try:
     small(work)
+    cut_short(work)
     large(work)
+    catalogue_table(work)
 finally:
     e2e.tmux("kill-session", "-t", e2e.SESSION)
     for root, dirs, _ in os.walk(work):
@@ -190,4 +268,5 @@ finally:
     shutil.rmtree(work, ignore_errors=True)
 if e2e.FAILURES:
     sys.exit(1)
-print("quilvara-tool view: read-only browse with memos, Goto, Find and Search")
+print("quilvara-tool view: stored values over the whole terminal, index order, Goto past "
+      "999,999, Find, Search in memos, damage on the status line")

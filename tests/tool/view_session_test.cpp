@@ -205,7 +205,7 @@ TEST(ViewSession, StatusLineSaysWhatIsWrongWithWhatItShows) {
   s.Key(0, kScanCtrlEnd);  // the rows past what the file holds
   rows = s.Render(120, 10);
   EXPECT_TRUE(Styled(rows[8], "not in the file", ViewStyle::kDamaged));
-  EXPECT_TRUE(Styled(rows[9], "not in the file", ViewStyle::kAlert));
+  EXPECT_TRUE(Styled(rows[9], "table cut short: the file holds 25 of 30", ViewStyle::kAlert));
 }
 
 TEST(ViewSession, ValuePaneShowsAWholeMemoAndItsDamage) {

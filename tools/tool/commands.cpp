@@ -38,8 +38,10 @@ int RunImport(const CommandArgs& a) {
   return a.operands.size() == 2 ? ImportCommand(a.operands[0], a.operands[1]) : kUsage;
 }
 int RunView(const CommandArgs& a) {
-  if (a.operands.size() == 1) return ViewCommand(a.operands[0], "", "");
-  if (a.operands.size() == 3) return ViewCommand(a.operands[0], a.operands[1], a.operands[2]);
+  const std::string encoding = a.Value("--encoding");
+  if (a.operands.size() == 1) return ViewCommand(a.operands[0], "", "", encoding);
+  if (a.operands.size() == 3)
+    return ViewCommand(a.operands[0], a.operands[1], a.operands[2], encoding);
   return kUsage;
 }
 int RunCheckCommand(const CommandArgs& a) {
@@ -71,16 +73,19 @@ const Command kCommands[] = {
      "names fields of the table (and * for the deletion\n"
      "flag, as dump writes it); all or nothing\n",
      "", true, RunImport},
-    {"view", "view TABLE [INDEX.IND KEY]",
-     "browse the table read-only in the terminal, every\n"
-     "field a column; F10 menu: Goto, Search, Continue,\n"
-     "and Find with an index and the key it was built on\n"
-     "(fields joined by +, each NAME or UPPER(NAME),\n"
-     "RECNO() for the record number in 6 characters);\n"
-     "F2 or Ctrl-Home on a memo shows it read-only.\n"
-     "Nothing is ever written: read-only files can be\n"
-     "viewed\n",
-     "", false, RunView},
+    {"view", "view [--encoding NAME] TABLE [INDEX.IND KEY]",
+     "browse the table read-only over the whole\n"
+     "terminal, every field a column, every value as\n"
+     "stored (nulls marked, damage said on the status\n"
+     "line); F5 Goto, F8 Search (memo texts too), F9\n"
+     "Continue, Enter the whole value, and F6 Find with\n"
+     "an index and the key it was built on (fields\n"
+     "joined by +, each NAME or UPPER(NAME), RECNO()\n"
+     "for the record number in 6 characters). The\n"
+     "catalogue's own tables show in its browse (F10\n"
+     "menu). Nothing is ever written: read-only files\n"
+     "can be viewed\n",
+     "--encoding=", false, RunView},
     {"check", "check [--json] TABLE [INDEX.IND ...] [--key EXPR]\ncheck [--json] INDEX.IND ...",
      "look for damage, writing nothing: the table's\n"
      "header and every value (deletion flags, numbers,\n"
@@ -306,6 +311,7 @@ int RunTool(int argc, char** argv) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(Overview().c_str(), stdout);
+    OutputFailed();  // a text longer than the buffer is written (and may fail) here
     return FinishOutput(kOk);
   }
   if (args[0] == "--version" || args[0] == "-V") {
@@ -325,6 +331,7 @@ int RunTool(int argc, char** argv) {
     return UsageError(*c, why);
   if (help) {
     std::fputs(CommandHelp(*c).c_str(), stdout);
+    OutputFailed();
     return FinishOutput(kOk);
   }
   SetUpEngine(*c);

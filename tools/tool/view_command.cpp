@@ -18,7 +18,14 @@
 #include "table/memo.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
+#include "tools/tool/catalogue_files.h"
 #include "tools/tool/key_expression.h"
+#include "tools/tool/table_create.h"
+#include "tools/tool/tool_messages.h"
+#include "tools/tool/view_index_order.h"
+#include "tools/tool/view_session.h"
+#include "tools/tool/view_table_source.h"
+#include "tools/tool/view_terminal.h"
 
 namespace qv::tool {
 namespace {
@@ -28,6 +35,38 @@ constexpr const char* kCommand = "NOMODIFY SHOWMEMOS";
 
 std::string EngineText() {
   return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return s;
+}
+
+// The stem of a file name (no folder, no extension), upper-cased.
+std::string StemOf(const std::string& name) {
+  std::string base = name.substr(name.find_last_of('/') + 1);
+  const size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return Upper(base);
+}
+
+// The viewer for any table, on the terminal.
+int ViewAnyTable(TableViewSource& source, const std::string& index, const std::string& key) {
+  IndexOrder order;
+  std::string error;
+  if (!index.empty()) {
+    std::vector<KeyField> fields;
+    for (const formats::FieldInfo& f : source.Header().fields)
+      if (!f.System()) fields.push_back(KeyField{f.name, f.offset, f.length});
+    KeyExpression expression;
+    if (!expression.Parse(key, fields, source.FileName(), error))
+      return Problem(index + ": " + error);
+    if (!order.Open(index, source.RecordCount(), error)) return Problem(error);
+  }
+  ViewSession session(source, index.empty() ? nullptr : &order);
+  const int status = RunViewOnTerminal(session, error);
+  if (!error.empty()) Problem("view: " + error);
+  return status;
 }
 
 }  // namespace
@@ -102,7 +141,36 @@ void RunView() {
   CloseDatabases();
 }
 
-int ViewCommand(const std::string& table, const std::string& index, const std::string& key) {
+bool IsCatalogueTable(const std::string& name, const formats::TableHeader& header) {
+  const std::string stem = StemOf(name);
+  for (const CatalogueLayout& t : kCatalogueLayouts) {
+    if (stem != t.table) continue;
+    std::vector<FieldDescriptor> layout;
+    std::string error;
+    if (!ParseFieldSpec(t.fields, layout, error)) return false;
+    if ((header.version != 0x03 && header.version != 0x83) || layout.size() != header.fields.size())
+      return false;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      const formats::FieldInfo& f = header.fields[i];
+      if (Upper(f.name) != Upper(layout[i].name) || f.type != layout[i].type ||
+          f.length != layout[i].length || f.decimals != layout[i].decimals)
+        return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+int ViewCommand(const std::string& table, const std::string& index, const std::string& key,
+                const std::string& encoding) {
+  {
+    TableViewSource source;
+    std::string error;
+    if (!source.Open(table, encoding, error)) return Problem(error);
+    if (!IsCatalogueTable(source.FileName(), source.Header()))
+      return ViewAnyTable(source, index, key);
+  }
+  // The catalogue's own tables: the kit's browse, as the catalogue shows them.
   std::string refusal;
   if (!InstallTerminalBackend(&refusal)) {
     std::fprintf(stderr, "quilvara-tool: view: %s\n", refusal.c_str());

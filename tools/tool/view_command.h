@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "formats/table_header.h"
 #include "table/index_hooks.h"
 
 namespace qv::tool {
@@ -35,7 +36,13 @@ bool OpenView(const std::string& table, const std::string& index, const std::str
 // installed), then closes everything.
 void RunView();
 
-// The command: opens, takes over the terminal, browses, ends through ExitProgram.
-int ViewCommand(const std::string& table, const std::string& index, const std::string& key);
+// Whether the table is one of the catalogue's own (its name and field layout).
+bool IsCatalogueTable(const std::string& name, const formats::TableHeader& header);
+
+// The command. A catalogue table is shown in the kit's browse (opened, the terminal
+// taken over, ending through ExitProgram); any other table in the viewer of
+// view_session.h over the whole terminal (encoding: the user's --encoding, or "").
+int ViewCommand(const std::string& table, const std::string& index, const std::string& key,
+                const std::string& encoding = "");
 
 }  // namespace qv::tool

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/tool/cell_text.h"
+#include "tools/tool/text_codec.h"
 
 namespace qv::tool {
 namespace {
@@ -127,6 +128,8 @@ void ViewSession::KeepInView() {
   const uint64_t page = static_cast<uint64_t>(std::max(1, page_rows_));
   if (current_ < top_) top_ = current_;
   if (current_ >= top_ + page) top_ = current_ - page + 1;
+  // The last page is always full.
+  if (count >= page && top_ > count - page + 1) top_ = count - page + 1;
   top_ = std::max<uint64_t>(top_, 1);
   const size_t nf = source_.Fields().size();
   if (nf == 0) return;
@@ -300,32 +303,7 @@ bool ViewSession::PromptKey(uint8_t ch, uint8_t scan) {
   prompt_fresh_ = false;
   if (prompt_text_.size() >= 200) return true;
   // The decoder gives code page 437 bytes; the text is kept as UTF-8.
-  if (ch < 0x80) {
-    prompt_text_ += static_cast<char>(ch);
-  } else {
-    static const char16_t kHigh[128] = {
-        0xC7,   0xFC,   0xE9,   0xE2,   0xE4,   0xE0,   0xE5,   0xE7,   0xEA,   0xEB,   0xE8,
-        0xEF,   0xEE,   0xEC,   0xC4,   0xC5,   0xC9,   0xE6,   0xC6,   0xF4,   0xF6,   0xF2,
-        0xFB,   0xF9,   0xFF,   0xD6,   0xDC,   0xA2,   0xA3,   0xA5,   0x20A7, 0x192,  0xE1,
-        0xED,   0xF3,   0xFA,   0xF1,   0xD1,   0xAA,   0xBA,   0xBF,   0x2310, 0xAC,   0xBD,
-        0xBC,   0xA1,   0xAB,   0xBB,   0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-        0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-        0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-        0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-        0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x3B1,  0xDF,   0x393,
-        0x3C0,  0x3A3,  0x3C3,  0xB5,   0x3C4,  0x3A6,  0x398,  0x3A9,  0x3B4,  0x221E, 0x3C6,
-        0x3B5,  0x2229, 0x2261, 0xB1,   0x2265, 0x2264, 0x2320, 0x2321, 0xF7,   0x2248, 0xB0,
-        0x2219, 0xB7,   0x221A, 0x207F, 0xB2,   0x25A0, 0xA0};
-    const char32_t u = kHigh[ch - 0x80];
-    if (u < 0x800) {
-      prompt_text_ += static_cast<char>(0xC0 | (u >> 6));
-      prompt_text_ += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      prompt_text_ += static_cast<char>(0xE0 | (u >> 12));
-      prompt_text_ += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      prompt_text_ += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  prompt_text_ += Cp437ToUtf8(std::string(1, static_cast<char>(ch)));
   return true;
 }
 
@@ -535,6 +513,11 @@ std::vector<ViewRow> ViewSession::RenderGrid(int cols) {
   return out;
 }
 
+std::string ViewSession::CutShort() const {
+  return "table cut short: the file holds " + GroupedNumber(source_.RecordsInFile()) + " of " +
+         GroupedNumber(source_.RecordCount()) + " records";
+}
+
 ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
   const std::vector<ViewField>& fields = source_.Fields();
   const uint64_t count = source_.RecordCount();
@@ -566,7 +549,7 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
     const std::string where =
         n == current_ ? std::string() : "record " + GroupedNumber(RecordAt(n)) + " ";
     if (rec.missing) {
-      alert = where + "not in the file";
+      alert = CutShort();
       return;
     }
     if (!rec.damage.empty()) {
@@ -589,9 +572,7 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
   }
   for (size_t i = 0; i < shown.size(); ++i) note(top_ + i, shown[i]);
   if (alert.empty() && order_ != nullptr) alert = order_->Problem();
-  if (alert.empty() && source_.RecordsInFile() < count)
-    alert = "table cut short: the file holds " + GroupedNumber(source_.RecordsInFile()) + " of " +
-            GroupedNumber(count) + " records";
+  if (alert.empty() && source_.RecordsInFile() < count) alert = CutShort();
   const std::string field =
       fields.empty() ? std::string() : fields[field_].name + " " + TypeText(fields[field_]) + "  ";
   const std::string message = message_.empty() ? std::string() : message_ + "  ";
@@ -606,7 +587,7 @@ ViewRow ViewSession::StatusRow(int cols, const std::vector<ViewRecord>& shown) {
     left_room -= got;
     return got;
   };
-  const size_t lw = take(left, 3), mw = take(message, 0), aw = take(alert, 2), fw = take(field, 0),
+  const size_t lw = take(left, 3), mw = take(message, 0), aw = take(alert, 3), fw = take(field, 0),
                hw = take(hint, 0);
   ViewRow row;
   Add(row, FitCells(left, lw), ViewStyle::kStatus);

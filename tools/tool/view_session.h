@@ -94,6 +94,7 @@ class ViewSession {
   std::vector<ViewRow> RenderGrid(int cols);
   std::vector<ViewRow> RenderValue(int cols);
   ViewRow StatusRow(int cols, const std::vector<ViewRecord>& shown);
+  std::string CutShort() const;
 
   ViewSource& source_;
   ViewOrder* order_;
