@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::NonFatalErrors quiet;
   for (bool century : {false, true}) {
     century ? qv::CenturyOn() : qv::CenturyOff();
+    const std::string before = qv::fuzz::ReadFile(kFile);
     qv::USE(kFile);
+    // A refused open (a damaged header, a layout not written here) writes nothing.
+    if (qv::CurrentArea() == nullptr) QV_FUZZ_RULE(qv::fuzz::ReadFile(kFile) == before);
     if (qv::ErrorCode() == 0) ReadEverything();
     if (century && qv::CurrentArea() != nullptr) ChangeAndReopen(kFile);
     qv::ClearError();
