@@ -1,8 +1,10 @@
 #include "tools/tool/check_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "formats/code_pages.h"
 #include "platform/dos_names.h"
 #include "table/file_replace.h"
 #include "table/work_areas.h"
@@ -81,14 +83,15 @@ void CantRead(const std::string& name, Findings& out) {
 
 // The table and its memo file; false when the table could not be read at all.
 void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& facts,
-                     std::vector<std::string>& files, Findings& out) {
+                     const CodePageChoice& code_page, std::vector<std::string>& files,
+                     Findings& out) {
   const std::string intent = ForceExt(table, kIntentExt);
   if (dos::FileExists(intent))
     out.Add(Finding{table, 0, "", "",
                     "a replacement of its files was left half done (" + intent +
                         "): open the table once for writing to finish it",
                     false});
-  CheckTable(table, bytes, out, facts);
+  CheckTable(table, bytes, out, facts, code_page);
   if (bytes.read_failed()) CantRead(table, out);
   if (!facts.readable || !facts.has_memo) return;
   const std::string memo = ForceExt(table, formats::MemoExtension(facts.memo));
@@ -101,9 +104,29 @@ void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& fac
   CheckMemo(memo, memo_bytes, facts, bytes, out);
 }
 
+// The code page choice for TABLE: the user's name, and the .CPG file beside it.
+CodePageChoice ChoiceFor(const std::string& table, const std::string& encoding) {
+  CodePageChoice c;
+  c.user = encoding;
+  const std::string cpg = ForceExt(table, "CPG");
+  FileBytes file;
+  if (dos::FileExists(cpg) && file.Open(cpg)) {
+    c.cpg_present = true;
+    c.cpg_text = file.Copy(0, static_cast<size_t>(std::min<uint64_t>(file.size(), 256)));
+  }
+  return c;
+}
+
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& args, bool json, const std::string& key) {
+int RunCheck(const std::vector<std::string>& args, bool json, const std::string& key,
+             const std::string& encoding) {
+  formats::CodePage named;
+  if (!encoding.empty() && !formats::CodePageFromName(encoding, named)) {
+    std::fprintf(stderr, "quilvara-tool: --encoding %s names no code page known here\n",
+                 DisplayText(encoding).c_str());
+    return 1;
+  }
   Findings found([json](const Finding& f) { Print(f, json); });
   std::vector<std::string> files;
   size_t first_index = 0;
@@ -136,7 +159,7 @@ int RunCheck(const std::vector<std::string>& args, bool json, const std::string&
     if (!table_bytes.Open(table)) {
       CantRead(table, found);
     } else {
-      CheckTableFiles(table, table_bytes, facts, files, found);
+      CheckTableFiles(table, table_bytes, facts, ChoiceFor(table, encoding), files, found);
       if (table_bytes.size() >= 32) records = facts.record_count;
     }
   }

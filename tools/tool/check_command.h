@@ -1,7 +1,7 @@
 // quilvara-tool check: the table checker, memo checker and index checker run over the
 // files named on the command line, each read read-only, a piece at a time.
 //
-//   check [--json] TABLE [INDEX.IND ...] [--key EXPR]
+//   check [--json] [--encoding NAME] TABLE [INDEX.IND ...] [--key EXPR]
 //                       the table, its memo file, and each index against the table's
 //                       record count (and, with --key, every key against the key its
 //                       record makes: EXPR as for view, key_expression.h)
@@ -18,6 +18,9 @@
 
 namespace qv::tool {
 
-int RunCheck(const std::vector<std::string>& files, bool json, const std::string& key = "");
+// KEY: the --key text ("" for none); ENCODING: the --encoding name the texts are judged
+// in ("" for none: a .CPG file beside the table, else its header byte 29).
+int RunCheck(const std::vector<std::string>& files, bool json, const std::string& key = "",
+             const std::string& encoding = "");
 
 }  // namespace qv::tool

@@ -48,7 +48,7 @@ int RunCheckCommand(const CommandArgs& a) {
   const std::string key = a.Value("--key");
   if (a.operands.empty() || (a.Has("--key") && (key.empty() || a.operands.size() < 2)))
     return kUsage;
-  return RunCheck(a.operands, a.Has("--json"), key);
+  return RunCheck(a.operands, a.Has("--json"), key, a.Value("--encoding"));
 }
 int RunInit(const CommandArgs& a) {
   return a.operands.size() <= 1 ? InitCatalogue(a.operands.empty() ? "" : a.operands[0]) : kUsage;
@@ -86,23 +86,27 @@ const Command kCommands[] = {
      "menu). Nothing is ever written: read-only files\n"
      "can be viewed\n",
      "--encoding=", false, RunView},
-    {"check", "check [--json] TABLE [INDEX.IND ...] [--key EXPR]\ncheck [--json] INDEX.IND ...",
-     "look for damage, writing nothing: the table's\n"
-     "header and every value (deletion flags, numbers,\n"
-     "dates, logicals; characters the code page lacks\n"
-     "and the null markers of other writers, ***** in\n"
-     "a number or 00000000 in a date, as warnings),\n"
-     "its memo file (header, links, texts shared, links\n"
-     "into the middle of a text, lost end marks) and\n"
-     "each index (size, tree links, key order, record\n"
-     "numbers, record count against the table; with\n"
-     "--key EXPR, the key text as for view, every key\n"
-     "against the key of its record). One line a\n"
-     "finding on stdout as it is found, with the\n"
+    {"check",
+     "check [--json] [--encoding NAME] TABLE [INDEX.IND ...] [--key EXPR]\n"
+     "check [--json] INDEX.IND ...",
+     "look for damage, writing nothing, in a table of\n"
+     "any format the tool reads: its header and every\n"
+     "value (deletion flags, numbers, dates, logicals;\n"
+     "characters the code page (--encoding, a .CPG\n"
+     "file, header byte 29) lacks and the null\n"
+     "markers of other writers, ***** in a number or\n"
+     "00000000 in a date, as warnings), its memo file,\n"
+     ".DBT or .FPT (header, links, texts shared, links\n"
+     "into the middle of a memo, block headers, lost\n"
+     "end marks) and each index (size, tree links, key\n"
+     "order, record numbers, record count against the\n"
+     "table; with --key EXPR, the key text as for view,\n"
+     "every key against the key of its record). One\n"
+     "line a finding on stdout as it is found, with the\n"
      "record, field and bytes found (--json: one object\n"
      "a line), then a summary line: \"ok\" or the number\n"
      "of problems; status 1 when there are problems\n",
-     "--json --key=", false, RunCheckCommand},
+     "--json --key= --encoding=", false, RunCheckCommand},
     {"init", "init [DIR]", "make a new, empty catalogue in DIR (default: here)\n", "", true,
      RunInit},
     {"pack", "pack TABLE", "remove deleted records and compact the memo file\n", "", true, RunPack},

@@ -24,8 +24,8 @@ class MemoChecker {
   void Run() {
     size_ = memo_.size();
     // The header and the start of block 1, where a dBASE IV memo file shows its layout.
-    const std::string first = memo_.Copy(
-        0, static_cast<size_t>(std::min<uint64_t>(size_, layout::kMemoHeaderSize + 8)));
+    const std::string first =
+        memo_.Copy(0, static_cast<size_t>(std::min<uint64_t>(size_, layout::kMemoHeaderSize + 8)));
     if (first.empty() && size_ > 0) {
       Fail("cannot be read");
       return;
@@ -47,8 +47,8 @@ class MemoChecker {
   }
 
  private:
-  void Fail(const std::string& what, const std::string& found = "",
-            const MemoLink* link = nullptr, bool warning = false) {
+  void Fail(const std::string& what, const std::string& found = "", const MemoLink* link = nullptr,
+            bool warning = false) {
     std::string field;
     if (link && link->field < facts_.fields.size()) field = facts_.fields[link->field].name;
     out_.Add(Finding{file_, link ? link->record : 0, field, found, what, warning});
@@ -187,7 +187,8 @@ class MemoChecker {
     formats::ReadMemo(
         h, size_, link.block,
         [this](uint64_t at, char* buf, size_t want) {
-          const size_t n = static_cast<size_t>(std::min<uint64_t>(want, size_ - std::min(at, size_)));
+          const size_t n =
+              static_cast<size_t>(std::min<uint64_t>(want, size_ - std::min(at, size_)));
           const char* p = memo_.View(at, n);
           if (p == nullptr) return size_t{0};
           std::memcpy(buf, p, n);

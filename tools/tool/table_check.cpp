@@ -23,15 +23,15 @@ constexpr size_t kRun = 1 << 20;
 // converted a value at a time.
 class CodePageBytes {
  public:
-  explicit CodePageBytes(uint8_t driver, bool has_driver) {
-    if (has_driver) formats::CodePageOfLanguageDriver(driver, page_);
-    label_ = page_.number == 437 ? "code page 437" : "code page " + std::to_string(page_.number);
+  explicit CodePageBytes(const formats::CodePage& page) : page_(page) {
+    label_ = page_.number == 65001 ? "UTF-8" : "code page " + std::to_string(page_.number);
     decoder_ = std::make_unique<formats::TextDecoder>(page_);
     multi_byte_ = page_.number == 932 || page_.number == 936 || page_.number == 949 ||
                   page_.number == 950 || page_.number == 65001;
     for (int c = 0; c < 256; ++c) {
       bool lossy = c < 0x20 || c == 0x7F;
-      if (!lossy && c >= 0x80 && !multi_byte_) decoder_->ToUtf8(std::string(1, static_cast<char>(c)), &lossy);
+      if (!lossy && c >= 0x80 && !multi_byte_)
+        decoder_->ToUtf8(std::string(1, static_cast<char>(c)), &lossy);
       lacks_[static_cast<size_t>(c)] = lossy;
     }
   }
@@ -62,12 +62,14 @@ class CodePageBytes {
 
 class TableChecker {
  public:
-  TableChecker(const std::string& file, ByteSource& src, Findings& out, TableFacts& facts)
-      : file_(file), src_(src), out_(out), facts_(facts) {}
+  TableChecker(const std::string& file, ByteSource& src, Findings& out, TableFacts& facts,
+               const CodePageChoice& choice)
+      : file_(file), src_(src), out_(out), facts_(facts), choice_(choice) {}
 
   void Run() {
     size_ = src_.size();
-    const std::string first = src_.Copy(0, static_cast<size_t>(std::min<uint64_t>(size_, layout::kHeaderSize)));
+    const std::string first =
+        src_.Copy(0, static_cast<size_t>(std::min<uint64_t>(size_, layout::kHeaderSize)));
     const size_t want = formats::TableHeaderBytes(first);
     const std::string header = src_.Copy(0, static_cast<size_t>(std::min<uint64_t>(size_, want)));
     if (header.size() < first.size() || (size_ > 0 && first.empty())) {
@@ -137,13 +139,21 @@ class TableChecker {
     const uint32_t rl = h_.record_length;
     if (rl == 0) return;
     // The older layout has no code page byte: its byte 29 lies in the second descriptor.
-    CodePageBytes page(h_.language_driver, !h_.old_layout);
+    formats::CodePage chosen;
+    std::string source, error;
+    if (!formats::ChooseCodePage(choice_.user, choice_.cpg_present, choice_.cpg_text,
+                                 h_.old_layout ? 0 : h_.language_driver, chosen, source, error)) {
+      Fail(error + ": texts are judged as code page 437", "", 0, "", true);
+      chosen = formats::CodePage{};
+    }
+    CodePageBytes page(chosen);
     const uint64_t held = size_ > h_.header_length ? (size_ - h_.header_length) / rl : 0;
     const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(h_.record_count, held));
     const uint32_t per_run = static_cast<uint32_t>(std::max<size_t>(1, kRun / rl));
     for (uint32_t r = 1; r <= records;) {
       const uint32_t n = std::min(per_run, records - r + 1);
-      const char* run = src_.View(h_.header_length + static_cast<uint64_t>(r - 1) * rl, size_t{n} * rl);
+      const char* run =
+          src_.View(h_.header_length + static_cast<uint64_t>(r - 1) * rl, size_t{n} * rl);
       if (run == nullptr) {
         Fail("cannot be read from record " + std::to_string(r) + " on");
         return;
@@ -177,7 +187,8 @@ class TableChecker {
           problem("not a date (YYYYMMDD)");
         return;
       case 'C':
-        if (page.Lacks(raw)) warning("bytes that " + page.label() + " holds no character for");
+        if (!f.Binary() && !(f.flags & layout::kFlagBinary) && page.Lacks(raw))
+          warning("bytes that " + page.label() + " holds no character for");
         return;
       default:
         break;
@@ -196,22 +207,24 @@ class TableChecker {
   ByteSource& src_;
   Findings& out_;
   TableFacts& facts_;
+  const CodePageChoice& choice_;
   formats::TableHeader h_;
   uint64_t size_ = 0;
 };
 
 }  // namespace
 
-void CheckTable(const std::string& file, ByteSource& bytes, Findings& out, TableFacts& facts) {
+void CheckTable(const std::string& file, ByteSource& bytes, Findings& out, TableFacts& facts,
+                const CodePageChoice& code_page) {
   facts = TableFacts{};
-  TableChecker(file, bytes, out, facts).Run();
+  TableChecker(file, bytes, out, facts, code_page).Run();
 }
 
 std::string LinkBytes(ByteSource& table, const TableFacts& facts, const MemoLink& link) {
   if (link.field >= facts.fields.size() || link.record == 0) return "";
   const CheckedField& f = facts.fields[link.field];
-  return table.Copy(facts.header_length + uint64_t{link.record - 1} * facts.record_length + f.offset,
-                    f.length);
+  return table.Copy(
+      facts.header_length + uint64_t{link.record - 1} * facts.record_length + f.offset, f.length);
 }
 
 }  // namespace qv::tool

@@ -40,9 +40,9 @@
 namespace qv::tool {
 
 struct TableFacts {
-  bool readable = false;  // the header was understood and records were checked
-  bool has_memo = false;  // the version byte says memo fields
-  formats::TableHeader header;                     // as the reader takes it apart
+  bool readable = false;        // the header was understood and records were checked
+  bool has_memo = false;        // the version byte says memo fields
+  formats::TableHeader header;  // as the reader takes it apart
   formats::MemoKind memo = formats::MemoKind::kNone;  // the layout the version byte names
   uint32_t record_count = 0;
   uint32_t header_length = 0, record_length = 0;
@@ -50,7 +50,17 @@ struct TableFacts {
   std::vector<MemoLink> links;  // every non-empty memo link that is a block number
 };
 
-void CheckTable(const std::string& file, ByteSource& bytes, Findings& out, TableFacts& facts);
+// Which code page the texts are judged in, chosen as the reading commands choose it
+// (formats::ChooseCodePage): the user's --encoding, else a .CPG file beside the table,
+// else header byte 29.
+struct CodePageChoice {
+  std::string user;          // --encoding NAME, "" for none
+  bool cpg_present = false;  // a .CPG file lies beside the table
+  std::string cpg_text;      // its first bytes
+};
+
+void CheckTable(const std::string& file, ByteSource& bytes, Findings& out, TableFacts& facts,
+                const CodePageChoice& code_page = {});
 
 // The bytes of a memo link's field, read again from the table.
 std::string LinkBytes(ByteSource& table, const TableFacts& facts, const MemoLink& link);

@@ -137,6 +137,28 @@ rc, found, _ = findings("W")
 if rc != 0 or len(found) != 1 or "code page 1252" not in found[0]["problem"]:
     fail("a byte code page 1252 lacks: %d %r" % (rc, found))
 
+# The code page the texts are judged in: --encoding, else a .CPG file, else header byte
+# 29 (here 1 = 437). (.CPG text or None, --encoding or None, TITLE bytes, words or None.)
+code_page_cases = [
+    (None, None, b"Gr\xfcn    ", None),              # 437: every byte a character
+    ("UTF-8\n", None, b"Gr\xc3\xbcn   ", None),     # the .CPG file wins
+    ("UTF-8\n", None, b"Gr\xc3n    ", "UTF-8 holds no character"),
+    ("UTF-8\n", "1252", b"Gr\x81n    ", "code page 1252 holds no character"),
+    (None, "1252", b"Gr\xfcn    ", None),
+]
+for cpg, encoding, title, words in code_page_cases:
+    write("C.DBF", table(FIELDS, [with_value(GOOD, 1, title)]))
+    shutil.copy("G.DBT", "C.DBT")
+    if os.path.exists("C.CPG"):
+        os.remove("C.CPG")
+    if cpg is not None:
+        write("C.CPG", cpg.encode())
+    args = (["--encoding", encoding] if encoding else []) + ["C"]
+    rc, found, _ = findings(*args)
+    if rc != 0 or (words is None and found) or (words is not None and (
+            len(found) != 1 or words not in found[0]["problem"] or found[0]["severity"] != "warning")):
+        fail("code page %r %r %r: %d %r" % (cpg, encoding, title, rc, found))
+
 # Memo damage: (memo bytes, links of the two records, words).
 two, blocks = memo_file([b"first\r\n\x1a", b"second\r\n\x1a"])
 no_end, _ = memo_file([b"first\r\n\x1a", b"cut off" + b"x" * 600])
