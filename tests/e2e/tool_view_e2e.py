@@ -9,8 +9,11 @@ value pane, and the status line naming a damaged value and a broken memo link; a
 files read-only (and, when run as root, the tool run as an unprivileged user so that
 the permissions hold), open read-only (/proc/PID/fdinfo) and unchanged after; status 0.
 A table cut short says so. A table of 1,000,100 records opens, goes to record
-1,000,050 and to its end at once (the times are printed). One of the catalogue's own
-tables shows in the catalogue's browse.
+1,000,050 and to its end at once (the times are printed). Tables written by other
+programs (python3-dbf's Visual FoxPro and FoxPro 2 tables with their memo files,
+GDAL's ogr2ogr with a 15-digit Integer64 and a .CPG file) show every value as
+python3-dbfread reads it. One of the catalogue's own tables shows in the catalogue's
+browse.
 
 usage: tool_view_e2e.py QUILVARA_TOOL SOURCE_DIR
 """
@@ -233,6 +236,91 @@ def large(work):
     e2e.tmux("kill-session", "-t", e2e.SESSION)
 
 
+def cells(screen, names):
+    """The rows of the viewer's grid cut at the field names' columns: one dict a row."""
+    rows = screen.split("\n")
+    starts = [rows[1].index(" " + n + " ") + 1 if (" " + n + " ") in rows[1]
+              else rows[1].index(" " + n) + 1 for n in names]
+    out = []
+    for line in rows[2:]:
+        if not line.strip() or not line.lstrip()[:1].isdigit():
+            break
+        out.append({n: line[a:(starts[i + 1] if i + 1 < len(starts) else None)].strip()
+                    for i, (n, a) in enumerate(zip(names, starts))})
+    return out
+
+
+def shown_as_read(label, path, encoding):
+    """The viewer shows every value of the table as python3-dbfread reads it."""
+    import datetime
+    import decimal
+    import dbfread
+    table = dbfread.DBF(path, encoding=encoding, char_decode_errors="replace")
+    names = [f.name for f in table.fields if f.name != "_NULLFLAGS"]
+    records = list(table)
+    e2e.QUILVARA = TOOL
+    status = e2e.start(os.path.dirname(path), "view", os.path.basename(path), cols=220,
+                       rows=len(records) + 5)
+    e2e.wait_for(names[0])
+    grid = cells("\n".join(lines()), names)
+    check(len(grid) == len(records), "%s: %d rows shown of %d" % (label, len(grid), len(records)))
+    for i, (rec, row) in enumerate(zip(records, grid), 1):
+        for n in names:
+            v, c = rec[n], row[n]
+            if v is None or v == "":
+                ok = c in ("", "<null>")
+            elif isinstance(v, bool):
+                ok = c == ("T" if v else "F")
+            elif isinstance(v, int):
+                ok = c == str(v)
+            elif isinstance(v, float):
+                ok = c != "" and abs(float(c) - v) <= 1e-9 * max(1.0, abs(v))
+            elif isinstance(v, decimal.Decimal):
+                ok = c != "" and decimal.Decimal(c) == v
+            elif isinstance(v, (datetime.date, datetime.datetime)):
+                ok = c == v.strftime("%Y%m%d")
+            else:
+                text = str(v).replace("\r\n", "\u21b5").replace("\n", "\u21b5").rstrip()
+                ok = text.startswith(c.rstrip("\u2026")) and (c.endswith("\u2026") or c == text)
+            check(ok, "%s: record %d %s: shown %r, read %r" % (label, i, n, c, v))
+    e2e.press("Escape")
+    check(e2e.exit_status(status) == 0, label + ": view ends with status 0")
+    e2e.tmux("kill-session", "-t", e2e.SESSION)
+
+
+def foreign(work):
+    import datetime
+    try:
+        import dbf
+    except ImportError:
+        check(False, "python3-dbf is needed (tools/install-deps.sh)")
+        return
+    d = os.path.join(work, "foreign")
+    os.makedirs(d)
+    rows = [("Na\u00e7\u00e3o", 123456789012345, 0.111, datetime.date(1996, 1, 2), True,
+             "memo one\r\nline two"),
+            ("blank", None, None, None, None, ""),
+            ("third", 5, 1.5, datetime.date(2001, 2, 3), False, "x" * 3000)]
+    for kind, spec in (("vfp", "name C(12); big N(15,0) null; cost N(9,3); day D; ok L; notes M"),
+                       ("fp", "name C(12); big N(15,0); cost N(9,3); day D; ok L; notes M")):
+        path = os.path.join(d, kind.upper() + ".DBF")
+        t = dbf.Table(path, spec, dbf_type=kind, codepage="cp1252")
+        t.open(dbf.READ_WRITE)
+        for r in rows:
+            t.append(r)
+        t.close()
+        shown_as_read("python3-dbf " + kind, path, "cp1252")
+    if shutil.which("ogr2ogr"):
+        with open(os.path.join(d, "g.csv"), "w") as f:
+            f.write("id,big,ratio,name\n1,123456789012345,0.1111049,Gr\u00fcn\n2,,,\n")
+        with open(os.path.join(d, "g.csvt"), "w") as f:
+            f.write('"Integer","Integer64","Real","String"\n')
+        subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", os.path.join(d, "G.dbf"),
+                        os.path.join(d, "g.csv"), "-lco", "ENCODING=UTF-8"], check=True,
+                       stderr=subprocess.DEVNULL)
+        shown_as_read("ogr2ogr", os.path.join(d, "G.dbf"), "utf-8")
+
+
 def catalogue_table(work):
     """A table of the catalogue's own layout shows in the catalogue's browse."""
     with open(os.path.join(SOURCE, "data", "PRGLIB.spec")) as f:
@@ -244,7 +332,7 @@ def catalogue_table(work):
                    check=True)
     e2e.QUILVARA = TOOL
     status = e2e.start(work, "view", "PRGLIB.DBF")
-    e2e.wait_for("read-only; Esc or Enter to leave")
+    e2e.wait_for("[■=Quit]")  # the frame of the catalogue's browse
     e2e.press("F10")
     e2e.wait_for("Goto")
     e2e.press("Escape")
@@ -259,6 +347,7 @@ try:
     small(work)
     cut_short(work)
     large(work)
+    foreign(work)
     catalogue_table(work)
 finally:
     e2e.tmux("kill-session", "-t", e2e.SESSION)

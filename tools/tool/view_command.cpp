@@ -61,7 +61,8 @@ int ViewAnyTable(TableViewSource& source, const std::string& index, const std::s
     KeyExpression expression;
     if (!expression.Parse(key, fields, source.FileName(), error))
       return Problem(index + ": " + error);
-    if (!order.Open(index, source.RecordCount(), error)) return Problem(error);
+    // Records past the end of a table cut short have no place to be found at.
+    if (!order.Open(index, source.RecordsInFile(), error)) return Problem(error);
   }
   ViewSession session(source, index.empty() ? nullptr : &order);
   const int status = RunViewOnTerminal(session, error);

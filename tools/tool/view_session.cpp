@@ -355,7 +355,10 @@ void ViewSession::Search(uint64_t from) {
     }
     const uint64_t record = RecordAt(n);
     source_.Read(record, rec, kMemoPreview);
-    if (rec.missing) continue;
+    if (rec.missing) {
+      if (order_ == nullptr) break;  // the rest is past the end of a table cut short
+      continue;
+    }
     for (size_t f = 0; f < fields.size() && f < rec.values.size(); ++f) {
       const ViewValue& v = rec.values[f];
       if (v.null) continue;
