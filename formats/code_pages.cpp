@@ -86,7 +86,8 @@ constexpr Driver kDrivers[] = {
 };
 
 std::string Label(int number, const std::string& what) {
-  std::string s = number == 65001 ? std::string("UTF-8") : "code page " + std::to_string(number);
+  if (number == 65001) return "UTF-8";
+  std::string s = "code page " + std::to_string(number);
   return what.empty() ? s : s + " (" + what + ")";
 }
 
@@ -172,7 +173,7 @@ bool ChooseCodePage(std::string_view user_name, bool cpg_present, std::string_vi
       error = "--encoding " + std::string(user_name) + ": not a code page this system converts";
       return false;
     }
-    source = "--encoding";
+    source = "from --encoding";
     return true;
   }
   if (cpg_present) {
@@ -183,7 +184,7 @@ bool ChooseCodePage(std::string_view user_name, bool cpg_present, std::string_vi
               "\", not a code page this system converts (give --encoding NAME)";
       return false;
     }
-    source = "the .CPG file";
+    source = "from the .CPG file";
     return true;
   }
   if (CodePageOfLanguageDriver(driver, out)) {
@@ -192,11 +193,13 @@ bool ChooseCodePage(std::string_view user_name, bool cpg_present, std::string_vi
               ", which this system cannot convert (give --encoding NAME)";
       return false;
     }
-    source = "header byte 29";
+    source = "from header byte 29";
     return true;
   }
-  source = driver == 0 ? "code page 437 by default"
-                       : "code page 437 by default (header byte 29 is unknown)";
+  static const char* kHex = "0123456789ABCDEF";
+  source = driver == 0 ? std::string("by default (header byte 29 is 0)")
+                       : std::string("by default (header byte 29, 0x") + kHex[driver >> 4] +
+                             kHex[driver & 15] + ", is no language driver known here)";
   return true;
 }
 

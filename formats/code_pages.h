@@ -34,9 +34,9 @@ bool CodePageFromName(std::string_view text, CodePage& out);
 
 // Which code page wins: the name given by the user (empty for none), the .CPG file's
 // text (cpg_present false when there is no such file), then the header's byte. source
-// says which won, in words ("--encoding", "the .CPG file", "header byte 29", "code page
-// 437 by default"). False with a message when the user's name or the .CPG names nothing
-// iconv converts.
+// says which won, in words ("from --encoding", "from the .CPG file", "from header byte
+// 29", "by default (header byte 29 is 0)"). False with a message when the user's name or the .CPG
+// names nothing iconv converts.
 bool ChooseCodePage(std::string_view user_name, bool cpg_present, std::string_view cpg_text,
                     uint8_t driver, CodePage& out, std::string& source, std::string& error);
 

@@ -68,6 +68,13 @@ bool KnownType(char type, bool old_layout) {
   return type == '0' || (type != 0 && std::strchr("CNFDLMIBYTVQGPW", type) != nullptr);
 }
 
+// The year byte counts from 1900; some writers store the year of the century alone
+// (26 for 2026), which no table of this format can mean (the format is younger than
+// 1980).
+int FullYear(uint8_t b) {
+  return b < 80 ? 2000 + b : 1900 + b;
+}
+
 bool Fail(HeaderProblem& p, std::string what, std::string found = "") {
   p.what = std::move(what);
   p.found = std::move(found);
@@ -127,7 +134,7 @@ bool ParseTableHeader(std::string_view b, TableHeader& h, HeaderProblem& p) {
     h.record_count = bytes::GetLe16(U(b, l::kOldRecordCount));
     h.header_length = l::kOldHeaderLength;
     h.record_length = bytes::GetLe16(U(b, l::kOldRecordLength));
-    h.update_year = 1900 + static_cast<uint8_t>(b[l::kOldUpdateYear]);
+    h.update_year = FullYear(static_cast<uint8_t>(b[l::kOldUpdateYear]));
     h.update_month = static_cast<uint8_t>(b[l::kOldUpdateMonth]);
     h.update_day = static_cast<uint8_t>(b[l::kOldUpdateDay]);
     first = l::kOldDescriptorsAt;
@@ -142,7 +149,7 @@ bool ParseTableHeader(std::string_view b, TableHeader& h, HeaderProblem& p) {
     h.record_count = bytes::GetLe32(U(b, l::kRecordCount));
     h.header_length = bytes::GetLe16(U(b, l::kHeaderLength));
     h.record_length = bytes::GetLe16(U(b, l::kRecordLength));
-    h.update_year = 1900 + static_cast<uint8_t>(b[l::kUpdateYear]);
+    h.update_year = FullYear(static_cast<uint8_t>(b[l::kUpdateYear]));
     h.update_month = static_cast<uint8_t>(b[l::kUpdateMonth]);
     h.update_day = static_cast<uint8_t>(b[l::kUpdateDay]);
     h.table_flags = static_cast<uint8_t>(b[l::kTableFlags]);
@@ -219,10 +226,30 @@ bool ParseTableHeader(std::string_view b, TableHeader& h, HeaderProblem& p) {
   // Each field that may be null has a bit of _NullFlags, in field order; a varchar or
   // varbinary field has one more, set when its value is shorter than the field (its
   // length is then in the field's last byte).
+  int varying = 0;
   for (FieldInfo& f : h.fields) {
     if (f.type == '0') continue;
     if (f.flags & l::kFlagNullable) f.null_bit = null_bits++;
-    if (f.type == 'V' || f.type == 'Q') f.length_bit = null_bits++;
+    if (f.type == 'V' || f.type == 'Q') f.length_bit = null_bits++, ++varying;
+  }
+  // One writer (python3-dbf) gives instead every field the bit of its position and sizes
+  // the field by the number of fields; it names the field "_NULLFLAGS" in capitals where
+  // Visual FoxPro writes "_NullFlags". Its tables are read its way when the field's size
+  // or, where the sizes agree, the name says so.
+  if (h.null_flags >= 0 && null_bits > 0 && varying == 0) {
+    const size_t length = h.fields[h.null_flags].length;
+    const size_t by_position = (h.fields.size() - 1 + 7) / 8;
+    const size_t by_flags = (static_cast<size_t>(null_bits) + 7) / 8;
+    const bool upper_name = h.fields[h.null_flags].name == "_NULLFLAGS";
+    if (length == by_position && (length != by_flags || upper_name)) {
+      int position = 0;
+      for (FieldInfo& f : h.fields) {
+        if (f.type == '0') continue;
+        if (f.null_bit >= 0) f.null_bit = position;
+        ++position;
+      }
+      null_bits = position;
+    }
   }
   if (null_bits > 0) {
     if (h.null_flags < 0) {

@@ -55,7 +55,7 @@ struct TableHeader {
   uint32_t record_count = 0;
   uint32_t header_length = 0;
   uint32_t record_length = 0;
-  int update_year = 0, update_month = 0, update_day = 0;  // year in full (1900 + byte)
+  int update_year = 0, update_month = 0, update_day = 0;  // year in full (below 80: 2000 +)
   uint8_t language_driver = 0;    // header byte 29 (0 in the older layout, which has none)
   uint8_t table_flags = 0;        // header byte 28
   std::vector<FieldInfo> fields;  // in descriptor order, system fields included

@@ -63,15 +63,15 @@ TEST(CodePages, CpgFileWinsOverTheHeaderAndEncodingOverBoth) {
     int number;
     const char* source;
   } cases[] = {
-      {"", false, "", 0x57, 1252, "header byte 29"},
-      {"", true, "UTF-8\r\n", 0x57, 65001, "the .CPG file"},
-      {"", true, "1251", 0x00, 1251, "the .CPG file"},
-      {"", true, "ANSI 1250", 0x00, 1250, "the .CPG file"},
-      {"", true, "\xEF\xBB\xBFUTF8", 0x00, 65001, "the .CPG file"},
-      {"", true, "ISO-8859-1", 0x03, 0, "the .CPG file"},
-      {"cp850", true, "UTF-8", 0x57, 850, "--encoding"},
-      {"windows-1252", false, "", 0x26, 1252, "--encoding"},
-      {"", false, "", 0x00, 437, "code page 437 by default"},
+      {"", false, "", 0x57, 1252, "from header byte 29"},
+      {"", true, "UTF-8\r\n", 0x57, 65001, "from the .CPG file"},
+      {"", true, "1251", 0x00, 1251, "from the .CPG file"},
+      {"", true, "ANSI 1250", 0x00, 1250, "from the .CPG file"},
+      {"", true, "\xEF\xBB\xBFUTF8", 0x00, 65001, "from the .CPG file"},
+      {"", true, "ISO-8859-1", 0x03, 0, "from the .CPG file"},
+      {"cp850", true, "UTF-8", 0x57, 850, "from --encoding"},
+      {"windows-1252", false, "", 0x26, 1252, "from --encoding"},
+      {"", false, "", 0x00, 437, "by default (header byte 29 is 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpg_text);

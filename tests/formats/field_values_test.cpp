@@ -273,6 +273,39 @@ TEST(FieldValues, NullFlagsCoverEveryNullableField) {
   EXPECT_EQ(v.text, std::string("hi\0\0\7", 5));
 }
 
+// python3-dbf's tables give each field the bit of its position and size _NullFlags by
+// the number of fields (naming it in capitals); Visual FoxPro's count only the fields
+// that may be null. Both are read as their writer meant.
+TEST(FieldValues, NullFlagsByPositionAsPython3DbfWritesThem) {
+  struct Case {
+    const char* name;
+    int flags_length;
+    int bit_of_d;  // the bit that makes D null
+  } cases[] = {
+      {"_NULLFLAGS", 2, 9},  // 10 fields: two bytes, D is field 9 (from 0)
+      {"_NullFlags", 1, 1},  // the second nullable field
+      {"_nullflags", 2, 9},  // sized by position: read by position whatever its name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbfSpec s;
+    s.version = 0x30;
+    s.fields = {{"C", 'C', 1, 0, 0x02}};
+    for (int i = 0; i < 8; ++i) s.fields.push_back({"X" + std::to_string(i), 'C', 1});
+    s.fields.push_back({"D", 'D', 8, 0, 0x02});
+    s.fields.push_back({c.name, '0', c.flags_length, 0, 0x05});
+    TableHeader h;
+    HeaderProblem p;
+    ASSERT_TRUE(ParseTableHeader(DbfBytes(s), h, p)) << p.what;
+    std::string flags(static_cast<size_t>(c.flags_length), '\0');
+    flags[c.bit_of_d / 8] = static_cast<char>(1 << (c.bit_of_d % 8));
+    const std::string rec = " c" + std::string(8, 'x') + "20200101" + flags;
+    ASSERT_EQ(rec.size(), h.record_length);
+    EXPECT_TRUE(ReadField(h, h.fields[9], rec).null);
+    EXPECT_FALSE(ReadField(h, h.fields[0], rec).null);
+  }
+}
+
 TEST(FieldValues, LongCharacterFieldIsReadWhole) {
   DbfSpec s;
   s.fields = {{"LONG", 'C', 300, 1}, {"N", 'N', 3}};

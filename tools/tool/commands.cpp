@@ -26,10 +26,12 @@ namespace qv::tool {
 namespace {
 
 int RunInfo(const CommandArgs& a) {
-  return a.operands.size() == 1 ? InfoCommand(a.operands[0]) : kUsage;
+  return a.operands.size() == 1 ? InfoCommand(a.operands[0], a.Value("--encoding")) : kUsage;
 }
 int RunDump(const CommandArgs& a) {
-  return a.operands.size() == 1 ? DumpCommand(a.operands[0], a.Has("--json")) : kUsage;
+  return a.operands.size() == 1
+             ? DumpCommand(a.operands[0], a.Has("--json"), a.Value("--encoding"))
+             : kUsage;
 }
 int RunCreate(const CommandArgs& a) {
   return a.operands.size() == 2 ? CreateCommand(a.operands[0], a.operands[1]) : kUsage;
@@ -58,14 +60,19 @@ int RunPack(const CommandArgs& a) {
 }
 
 const Command kCommands[] = {
-    {"info", "info TABLE", "show the header and the fields of a table\n", "", false, RunInfo},
-    {"dump", "dump [--json] TABLE",
+    {"info", "info [--encoding NAME] TABLE",
+     "show the format, code page and memo file of a\n"
+     "table, its header and its fields\n",
+     "--encoding=", false, RunInfo},
+    {"dump", "dump [--json] [--encoding NAME] TABLE",
      "print every record, deleted ones too: CSV with a\n"
      "header row of *, the deletion flag, and the field\n"
      "names (the CSV import reads back), or with --json\n"
      "one object a line (with the deletion flag):\n"
-     "{\"recno\": 1, \"deleted\": false, \"fields\": {...}}\n",
-     "--json", false, RunDump},
+     "{\"recno\": 1, \"deleted\": false, \"fields\": {...}}\n"
+     "Values that cannot be read are printed as stored\n"
+     "and named on stderr (status 1)\n",
+     "--json --encoding=", false, RunDump},
     {"create", "create TABLE FIELDSPEC", "make a new empty table (and its memo file)\n", "", true,
      RunCreate},
     {"import", "import TABLE FILE.csv",

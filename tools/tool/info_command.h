@@ -1,4 +1,6 @@
-// quilvara-tool info TABLE: the header of a table and its fields, one a line.
+// quilvara-tool info [--encoding NAME] TABLE: the format of a table in words, its code
+// page, its memo file, the header and its fields, one a line, for every format the
+// reader knows (formats/).
 #pragma once
 
 #include <string>
@@ -6,6 +8,7 @@
 namespace qv::tool {
 
 // 0 done, 1 a problem (reported on stderr).
-int InfoCommand(const std::string& table);
+// encoding: the user's --encoding ("" for none).
+int InfoCommand(const std::string& table, const std::string& encoding = "");
 
 }  // namespace qv::tool

@@ -68,7 +68,9 @@ bool OutputFailed() {
 
 int FinishOutput(int status) {
   // The flush writes what is buffered; when an earlier write failed, its reason was kept
-  // (or the flush gives it again).
+  // (or the flush gives it again). A write that failed inside the last output call (a
+  // text longer than the buffer) has its reason in errno still: kept first.
+  OutputFailed();
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int flush_errno = errno;

@@ -32,8 +32,9 @@ numbers = [
     (b"         42.", "42", "42."),
     (b"     -1.5e+3", "-1.5e+3", "-1.5e+3"),
     (b"            ", "null", ""),
-    (b"        1a2 ", "null", "1a2"),
+    (b"        1a2 ", '"1a2"', "1a2"),  # not a number: printed as stored, and said
 ]
+DAMAGED = 'X.DBF: record 9, N: not a number (bytes "        1a2 ")'  # on stderr, status 1
 fields = [("N", "N", 12, 3), ("NOTES", "M", 10, 0)]
 texts = [b"first line\r\nlast line\r\n\x1a\x1a", b"wrapped \x8d\nline, no end\x1a", b"one\r\n" + b"x" * 700 + b"\r\n\x1a"]
 memo, blocks = memo_file(texts)
@@ -41,8 +42,8 @@ links = [b"%10d" % blocks[0], b"%10d" % blocks[1], b"%10d" % blocks[2]] + [b" " 
 write("X.DBF", table(fields, [[b" ", raw, link] for (raw, _, _), link in zip(numbers, links)]))
 write("X.DBT", memo)
 rc, out, err = run("dump", "--json", "X")
-if rc != 0:
-    fail("dump --json: %r" % err)
+if rc != 1 or err.strip() != "quilvara-tool: " + DAMAGED:
+    fail("dump --json: %d %r" % (rc, err))
 lines = out.splitlines()
 for (raw, want, _), line in zip(numbers, lines):
     number = line.split('"N": ')[1].split(",")[0]
@@ -55,7 +56,7 @@ if memos != want_memos:
     fail("memo texts: %r" % memos)
 rc, out, err = run("dump", "X")
 rows = list(csv.reader(io.StringIO(out)))
-if rc != 0 or rows[0] != ["*", "N", "NOTES"] or [r[0] for r in rows[1:]] != [""] * len(numbers) \
+if rc != 1 or DAMAGED not in err or rows[0] != ["*", "N", "NOTES"] or [r[0] for r in rows[1:]] != [""] * len(numbers) \
         or [r[1] for r in rows[1:]] != [c for _, _, c in numbers] or [r[2] for r in rows[1:]] != want_memos:
     fail("CSV dump: %r" % rows)
 

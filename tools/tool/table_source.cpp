@@ -1,0 +1,264 @@
+#include "tools/tool/table_source.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "formats/dbf_layout.h"
+#include "platform/dos_names.h"
+#include "table/errors.h"
+#include "table/file_replace.h"
+#include "table/in_use.h"
+#include "table/work_areas.h"
+#include "tools/tool/tool_files.h"
+
+namespace qv::tool {
+namespace fm = formats;
+
+namespace {
+
+constexpr int kOpenTries = 20;
+constexpr auto kRetryPause = std::chrono::milliseconds(50);
+constexpr uint32_t kCpgLimit = 256;
+
+bool ReadExactly(dos::Handle h, uint64_t at, char* buf, size_t n, size_t& got) {
+  got = 0;
+  if (at > UINT32_MAX) return true;
+  uint32_t g = 0;
+  const int rc = dos::ReadAt(h, static_cast<uint32_t>(at), buf,
+                             static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)), g);
+  got = g;
+  return rc == 0;
+}
+
+std::string OpenProblem(const std::string& name, int rc) {
+  const std::string what = NotRegularFile(name);
+  if (!what.empty()) return name + ": " + what + ", not a regular file; not read";
+  if (rc == 2 || rc == 3) return name + ": no such file";
+  return name + ": cannot open: " + ErrorMessage(rc);
+}
+
+bool SameFile(dos::Handle h, const std::string& name) {
+  dos::FileIdentity held, named;
+  if (dos::Identity(h, held) != 0) return true;  // the file system cannot tell
+  return dos::NameIdentity(name, named) == 0 && held == named;
+}
+
+}  // namespace
+
+TableSource::~TableSource() {
+  Close();
+}
+
+void TableSource::Close() {
+  if (table_ != dos::kNoHandle) dos::Close(table_);
+  if (memo_ != dos::kNoHandle) dos::Close(memo_);
+  table_ = memo_ = dos::kNoHandle;
+}
+
+bool TableSource::Open(const std::string& name, const std::string& encoding, std::string& error) {
+  for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    bool replaced = false;
+    if (OpenOnce(name, encoding, error, replaced)) return true;
+    Close();
+    if (!replaced) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  error = table_file_ + ": its files were being replaced (a pack or the catalogue at work) " +
+          "each time it was opened; try again when that is done";
+  return false;
+}
+
+bool TableSource::OpenOnce(const std::string& name, const std::string& encoding, std::string& error,
+                           bool& replaced) {
+  Close();
+  table_file_ = DefaultExt(name, "DBF");
+  memo_file_.clear();
+  memo_missing_.clear();
+  memo_problems_.clear();
+  memo_kind_ = fm::MemoKind::kNone;
+  // A replacement of the table's files that a kill left half done is finished first, as
+  // the table engine's USE does, so the table and its memo file are read as a pair; one
+  // that another program is making right now is waited for.
+  int rc = 0;
+  if (dos::FileExists(ForceExt(table_file_, kIntentExt))) {
+    rc = CompleteTableReplace(table_file_);
+    if (rc == dos::kSharingViolation) {
+      replaced = true;
+      error = table_file_ + ": its files are being replaced";
+      return false;
+    }
+    if (rc != 0) {
+      error = table_file_ + ": a replacement of its files was left unfinished (" +
+              BaseFileName(ForceExt(table_file_, kIntentExt)) +
+              ") and cannot be finished here: " + ErrorMessage(rc);
+      return false;
+    }
+  }
+  rc = dos::Open(table_file_, dos::OpenMode::kReadOnly, table_);
+  if (rc != 0) {
+    error = OpenProblem(table_file_, rc);
+    return false;
+  }
+  uint32_t size = 0;
+  if ((rc = dos::Size(table_, size)) != 0) {
+    error = table_file_ + ": cannot read: " + ErrorMessage(rc);
+    return false;
+  }
+  table_size_ = size;
+
+  std::string head(fm::layout::kHeaderSize, '\0');
+  size_t got = 0;
+  if (!ReadExactly(table_, 0, head.data(), head.size(), got)) {
+    error = table_file_ + ": cannot read";
+    return false;
+  }
+  head.resize(got);
+  const size_t need = fm::TableHeaderBytes(head);
+  head.assign(need, '\0');
+  if (!ReadExactly(table_, 0, head.data(), need, got)) {
+    error = table_file_ + ": cannot read";
+    return false;
+  }
+  head.resize(got);
+  fm::HeaderProblem problem;
+  if (!fm::ParseTableHeader(head, header_, problem)) {
+    error = BaseFileName(table_file_) + ": " + problem.what;
+    return false;
+  }
+  const uint64_t end = header_.DataEnd();
+  const uint64_t whole = table_size_ > header_.header_length
+                             ? (table_size_ - header_.header_length) / header_.record_length
+                             : 0;
+  records_held_ = static_cast<uint32_t>(std::min<uint64_t>(header_.record_count, whole));
+  cut_short_ = table_size_ < end;
+  bytes_after_ = 0;
+  if (table_size_ > end) {
+    char mark = 0;
+    ReadExactly(table_, end, &mark, 1, got);
+    bytes_after_ = table_size_ - end - (got == 1 && mark == fm::layout::kFileEnd ? 1 : 0);
+  }
+
+  // The memo file: the extension the version names, else the other one.
+  std::string found_ext;
+  if (header_.memo != fm::MemoKind::kNone) {
+    const std::string named = fm::MemoExtension(header_.memo);
+    const std::string other = named == "DBT" ? "FPT" : "DBT";
+    for (const std::string& ext : {named, other}) {
+      const std::string candidate = ForceExt(table_file_, ext);
+      if (dos::Open(candidate, dos::OpenMode::kReadOnly, memo_) == 0) {
+        memo_file_ = candidate;
+        found_ext = ext;
+        break;
+      }
+      memo_ = dos::kNoHandle;
+      const std::string what = NotRegularFile(candidate);
+      if (!what.empty()) {
+        memo_missing_ = BaseFileName(candidate) + ": " + what + ", not a regular file; not read";
+        break;
+      }
+    }
+    if (memo_file_.empty() && header_.memo_fields && memo_missing_.empty())
+      memo_missing_ = "the memo file " + BaseFileName(ForceExt(table_file_, named)) + " is missing";
+  }
+  if (memo_ != dos::kNoHandle) {
+    uint32_t msize = 0;
+    dos::Size(memo_, msize);
+    memo_size_ = msize;
+    std::string first(fm::layout::kMemoHeaderSize + fm::layout::kDbt4BlockHeader, '\0');
+    ReadExactly(memo_, 0, first.data(), first.size(), got);
+    first.resize(got);
+    // The extension says the layout family; a .DBT's header and first block say which.
+    memo_kind_ = found_ext == "FPT" ? fm::MemoKind::kFpt : fm::DbtLayout(first, header_.memo);
+    if (!fm::ParseMemoHeader(first, memo_kind_, memo_size_, memo_header_, memo_problems_))
+      memo_missing_ = BaseFileName(memo_file_) + ": " + memo_problems_.back().what;
+  }
+
+  // The code page: --encoding, the .CPG file, header byte 29.
+  std::string cpg;
+  bool cpg_present = false;
+  const std::string cpg_name = ForceExt(table_file_, "CPG");
+  dos::Handle c;
+  if (dos::Open(cpg_name, dos::OpenMode::kReadOnly, c) == 0) {
+    cpg_present = true;
+    cpg.assign(kCpgLimit, '\0');
+    ReadExactly(c, 0, cpg.data(), cpg.size(), got);
+    cpg.resize(got);
+    dos::Close(c);
+  }
+  std::string why;
+  if (!fm::ChooseCodePage(encoding, cpg_present, cpg,
+                          header_.old_layout ? 0 : header_.language_driver, code_page_,
+                          code_page_source_, why)) {
+    error = (cpg_present && encoding.empty() ? BaseFileName(cpg_name) : table_file_) + ": " + why;
+    return false;
+  }
+  decoder_ = std::make_unique<fm::TextDecoder>(code_page_);
+
+  // Both files held: do the names still name them, and is no replacement under way?
+  if (!SameFile(table_, table_file_) || (memo_ != dos::kNoHandle && !SameFile(memo_, memo_file_)) ||
+      dos::FileExists(ForceExt(table_file_, kIntentExt))) {
+    replaced = true;
+    error = table_file_ + ": replaced while it was being opened";
+    return false;
+  }
+  return true;
+}
+
+std::string TableSource::Utf8(std::string_view bytes, bool* lossy) const {
+  return decoder_ ? decoder_->ToUtf8(bytes, lossy) : std::string(bytes);
+}
+
+bool TableSource::ReadRecord(uint32_t n, std::string& out, std::string& error) const {
+  if (n == 0 || n > records_held_) {
+    error = "record " + std::to_string(n) + " is not in the file";
+    return false;
+  }
+  const uint64_t at = header_.header_length + static_cast<uint64_t>(n - 1) * header_.record_length;
+  out.resize(header_.record_length);
+  size_t got = 0;
+  if (!ReadExactly(table_, at, out.data(), out.size(), got) || got != out.size()) {
+    error = "record " + std::to_string(n) + ": cannot read";
+    return false;
+  }
+  return true;
+}
+
+void TableSource::ReadMemo(uint64_t block, fm::Memo& out, uint64_t next_link, size_t limit) const {
+  if (!memo_missing_.empty() || memo_ == dos::kNoHandle) {
+    out = fm::Memo{};
+    out.damage = memo_missing_.empty() ? "the table has no memo file" : memo_missing_;
+    return;
+  }
+  const dos::Handle h = memo_;
+  const fm::MemoReader read = [h](uint64_t at, char* buf, size_t n) -> size_t {
+    size_t got = 0;
+    ReadExactly(h, at, buf, n, got);
+    return got;
+  };
+  fm::ReadMemo(memo_header_, memo_size_, block, read, out, next_link, limit);
+}
+
+std::vector<uint64_t> LinkedBlocks(const TableSource& source) {
+  std::vector<uint64_t> blocks;
+  std::string record, error;
+  const fm::TableHeader& h = source.header();
+  for (uint32_t r = 1; r <= source.records_held(); ++r) {
+    if (!source.ReadRecord(r, record, error)) break;
+    for (const fm::FieldInfo& f : h.fields) {
+      if (!f.MemoLink()) continue;
+      const fm::FieldValue v = fm::ReadField(h, f, record);
+      if (v.memo_block != 0) blocks.push_back(v.memo_block);
+    }
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
+}
+
+uint64_t NextLinkedBlock(const std::vector<uint64_t>& sorted, uint64_t block) {
+  auto it = std::upper_bound(sorted.begin(), sorted.end(), block);
+  return it == sorted.end() ? 0 : *it;
+}
+
+}  // namespace qv::tool
