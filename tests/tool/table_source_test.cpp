@@ -60,7 +60,7 @@ class ReplacingFiles : public test::PassThroughFiles {
   bool replaced_ = false;
 };
 
-TEST(TableSourceTest, AReplacementBetweenTheOpensIsNoticedAndBothAreOpenedAgain) {
+TEST(TableSourceOpenTest, AReplacementBetweenTheOpensIsNoticedAndBothAreOpenedAgain) {
   test::TempDir dir;
   WriteGeneration("T", "old", "old memo");
   WriteGeneration("NEW", "new", "new memo");
@@ -79,7 +79,7 @@ TEST(TableSourceTest, AReplacementBetweenTheOpensIsNoticedAndBothAreOpenedAgain)
   EXPECT_EQ(memo.data, "new memo");
 }
 
-TEST(TableSourceTest, ARecordIsOneRead) {
+TEST(TableSourceOpenTest, ARecordIsOneRead) {
   test::TempDir dir;
   WriteGeneration("T", "abc", "memo");
   ReplacingFiles fs;
@@ -94,7 +94,7 @@ TEST(TableSourceTest, ARecordIsOneRead) {
   EXPECT_FALSE(s.ReadRecord(2, record, error));
 }
 
-TEST(TableSourceTest, MemoFileAndCodePageAreNamed) {
+TEST(TableSourceOpenTest, MemoFileAndCodePageAreNamed) {
   test::TempDir dir;
   WriteGeneration("T", "abc", "memo");
   test::WriteFileBytes("T.CPG", "1252\n");

@@ -6,25 +6,16 @@ between the opens of the two files.
 Usage: dump_damage.py SOURCE_DIR BUILD_DIR WORK_DIR"""
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
 
-src, build, work = sys.argv[1:4]
-sys.path.insert(0, os.path.join(src, "tests", "table", "interop"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import Checks  # noqa
+
+checks = Checks()
+tool, fail = checks.tool, checks.fail
 from fixtures import memo_file, run_tool, table, write  # noqa
-
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-tool = os.path.join(build, "bin", "quilvara-tool")
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-    print("FAIL: " + msg)
 
 
 FIELDS = [("NAME", "C", 6, 0), ("QTY", "N", 5, 0), ("WHEN", "D", 8, 0), ("OK", "L", 1, 0),
@@ -179,6 +170,4 @@ if holder.returncode != 0:
 if rc != 0 or json.loads(out.splitlines()[0])["fields"]["NOTES"] != "one\n":
     fail("dump beside a replacement in progress: %d %r %r" % (rc, out, err))
 
-if failures:
-    sys.exit(1)
-print("dump and info: damage said per value; code pages; one state")
+checks.finish("dump and info: damage said per value; code pages; one state")
