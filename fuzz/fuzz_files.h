@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,26 @@ inline std::string ReadFile(const std::string& name) {
   dos::ReadAt(h, 0, b.data(), size, got);
   dos::Close(h);
   return b;
+}
+
+// The framing of the targets that take a table and its memo file: a selector byte, two
+// length bytes (the table's bytes are 4 times the first, the memo file's 8 times the
+// second), the table, the memo file, and the rest.
+struct TableAndMemo {
+  uint8_t selector = 0;
+  std::string table, memo, rest;
+};
+inline TableAndMemo SplitTableAndMemo(const uint8_t* data, size_t size) {
+  TableAndMemo out;
+  if (size < 3) return out;
+  out.selector = data[0];
+  const std::string in(reinterpret_cast<const char*>(data) + 3, size - 3);
+  const size_t table_len = std::min<size_t>(in.size(), data[1] * 4u);
+  const size_t memo_len = std::min<size_t>(in.size() - table_len, data[2] * 8u);
+  out.table = in.substr(0, table_len);
+  out.memo = in.substr(table_len, memo_len);
+  out.rest = in.substr(table_len + memo_len);
+  return out;
 }
 
 struct FieldDef {

@@ -83,13 +83,11 @@ bool JsonNumber(const std::string& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > 1 << 16) return 0;
-  const uint8_t selector = data[0];
-  const std::string in(reinterpret_cast<const char*>(data) + 3, size - 3);
-  const size_t table_len = std::min<size_t>(in.size(), data[1] * 4u);
-  const size_t memo_len = std::min<size_t>(in.size() - table_len, data[2] * 8u);
-  const std::string table = in.substr(0, table_len);
-  const std::string memo = in.substr(table_len, memo_len);
-  const std::string rest = in.substr(table_len + memo_len);
+  const qv::fuzz::TableAndMemo input = qv::fuzz::SplitTableAndMemo(data, size);
+  const uint8_t selector = input.selector;
+  const std::string& table = input.table;
+  const std::string& memo = input.memo;
+  const std::string& rest = input.rest;
 
   using qv::tool::StringBytes;
   StringBytes table_bytes(table), memo_bytes(memo);

@@ -54,13 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::KitReset();
   qv::headless::Install();
   qv::UseThrowingTerminator();
-  const uint8_t selector = data[0];
-  const std::string in(reinterpret_cast<const char*>(data) + 3, size - 3);
-  const size_t table_len = std::min<size_t>(in.size(), data[1] * 4u);
-  const size_t memo_len = std::min<size_t>(in.size() - table_len, data[2] * 8u);
-  const std::string table = in.substr(0, table_len);
-  const std::string memo = in.substr(table_len, memo_len);
-  const std::string keys = in.substr(table_len + memo_len, 300);
+  const qv::fuzz::TableAndMemo input = qv::fuzz::SplitTableAndMemo(data, size);
+  const uint8_t selector = input.selector;
+  const std::string& table = input.table;
+  const std::string& memo = input.memo;
+  const std::string keys = input.rest.substr(0, 300);
   const std::string base = Dir() + "/T";
   if (!qv::fuzz::WriteFile(base + ".DBF", table) || !qv::fuzz::WriteFile(base + ".DBT", memo) ||
       !qv::fuzz::WriteFile(base + ".FPT", memo))
