@@ -1,5 +1,6 @@
 #include "tools/tool/dump_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,14 +77,21 @@ class Dumper {
     }
     for (const fm::MemoProblem& p : s_.memo_problems())
       Damage(0, "", p.what, p.found, BaseFileName(s_.memo_file()));
-    std::string record, error;
-    for (uint32_t r = 1; r <= s_.records_held(); ++r) {
-      if (!s_.ReadRecord(r, record, error)) {
+    // Records a batch at a time: each whole in one read, fewer calls.
+    std::string batch, error;
+    const uint32_t step = s_.BatchRecords(), rl = h.record_length;
+    for (uint32_t first = 1; first <= s_.records_held(); first += step) {
+      const uint32_t n = std::min(step, s_.records_held() - first + 1);
+      if (!s_.ReadRecords(first, n, batch, error)) {
         Damage(0, "", error, "");
         return kProblem;
       }
-      std::printf("%s\n", Record(r, record).c_str());
-      if (OutputFailed()) return status_;  // the dispatch says why
+      for (uint32_t i = 0; i < n; ++i) {
+        const std::string line = Record(first + i, batch.substr(static_cast<size_t>(i) * rl, rl));
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        if (OutputFailed()) return status_;  // the dispatch says why
+      }
     }
     if (s_.cut_short()) {
       const uint64_t count = h.record_count;

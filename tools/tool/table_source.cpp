@@ -210,18 +210,29 @@ std::string TableSource::Utf8(std::string_view bytes, bool* lossy) const {
 }
 
 bool TableSource::ReadRecord(uint32_t n, std::string& out, std::string& error) const {
-  if (n == 0 || n > records_held_) {
-    error = "record " + std::to_string(n) + " is not in the file";
+  return ReadRecords(n, 1, out, error);
+}
+
+bool TableSource::ReadRecords(uint32_t first, uint32_t count, std::string& out,
+                              std::string& error) const {
+  if (first == 0 || count == 0 || first > records_held_ || count > records_held_ - first + 1) {
+    error = "record " + std::to_string(first) + " is not in the file";
     return false;
   }
-  const uint64_t at = header_.header_length + static_cast<uint64_t>(n - 1) * header_.record_length;
-  out.resize(header_.record_length);
+  const uint64_t at =
+      header_.header_length + static_cast<uint64_t>(first - 1) * header_.record_length;
+  out.resize(static_cast<size_t>(count) * header_.record_length);
   size_t got = 0;
   if (!ReadExactly(table_, at, out.data(), out.size(), got) || got != out.size()) {
-    error = "record " + std::to_string(n) + ": cannot read";
+    error = "record " + std::to_string(first) + ": cannot read";
     return false;
   }
   return true;
+}
+
+uint32_t TableSource::BatchRecords() const {
+  constexpr uint32_t kBatchBytes = 64 * 1024;
+  return std::max<uint32_t>(1, kBatchBytes / std::max<uint32_t>(1, header_.record_length));
 }
 
 void TableSource::ReadMemo(uint64_t block, fm::Memo& out, uint64_t next_link, size_t limit) const {
@@ -241,14 +252,20 @@ void TableSource::ReadMemo(uint64_t block, fm::Memo& out, uint64_t next_link, si
 
 std::vector<uint64_t> LinkedBlocks(const TableSource& source) {
   std::vector<uint64_t> blocks;
-  std::string record, error;
+  std::string batch, error;
   const fm::TableHeader& h = source.header();
-  for (uint32_t r = 1; r <= source.records_held(); ++r) {
-    if (!source.ReadRecord(r, record, error)) break;
-    for (const fm::FieldInfo& f : h.fields) {
-      if (!f.MemoLink()) continue;
-      const fm::FieldValue v = fm::ReadField(h, f, record);
-      if (v.memo_block != 0) blocks.push_back(v.memo_block);
+  const uint32_t step = source.BatchRecords();
+  for (uint32_t r = 1; r <= source.records_held(); r += step) {
+    const uint32_t n = std::min(step, source.records_held() - r + 1);
+    if (!source.ReadRecords(r, n, batch, error)) break;
+    for (uint32_t i = 0; i < n; ++i) {
+      const std::string_view record =
+          std::string_view(batch).substr(static_cast<size_t>(i) * h.record_length, h.record_length);
+      for (const fm::FieldInfo& f : h.fields) {
+        if (!f.MemoLink()) continue;
+        const fm::FieldValue v = fm::ReadField(h, f, record);
+        if (v.memo_block != 0) blocks.push_back(v.memo_block);
+      }
     }
   }
   std::sort(blocks.begin(), blocks.end());

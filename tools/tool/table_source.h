@@ -64,6 +64,11 @@ class TableSource {
 
   // Record n (1-based, at most records_held) in one read. False with the reason.
   bool ReadRecord(uint32_t n, std::string& out, std::string& error) const;
+  // Records first .. first + count - 1 (all held) in one read, one after the other in
+  // out: each record is read whole by one read, as ReadRecord reads it, with fewer calls.
+  bool ReadRecords(uint32_t first, uint32_t count, std::string& out, std::string& error) const;
+  // How many records a batch of ReadRecords holds (about 64 KB of them, at least one).
+  uint32_t BatchRecords() const;
   // The memo at block, read through the handle opened with the table. next_link: see
   // formats::ReadMemo. Damage is in out.damage; a missing memo file is damage too.
   void ReadMemo(uint64_t block, formats::Memo& out, uint64_t next_link = 0,
