@@ -206,10 +206,26 @@ RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
     RaiseError(rc, memo ? plan.memo_name + " [PackMemoFile]" : plan.write_error);
     return RewriteEnd::kFailed;
   }
+  // The new table is opened again by its work name (so the open routine's lock covers
+  // it): only while the name still holds the file made above, never a link or another
+  // file put there since.
+  dos::FileIdentity made, named, opened;
+  const bool known = dos::Identity(work.dbf_h(), made) == 0;
   work.Close();
+  if (known && (!dos::PlainFileExists(work.dbf()) || dos::NameIdentity(work.dbf(), named) != 0 ||
+                !(named == made))) {
+    RaiseError(5, plan.write_error);
+    return RewriteEnd::kFailed;
+  }
   DbfTable fresh;
   OpenDbf(fresh, work.dbf());
   if (ErrorCode() != 0) return RewriteEnd::kFailed;
+  if (known && (dos::Identity(fresh.file, opened) != 0 || !(opened == made))) {
+    fresh.view.Release();
+    dos::Close(fresh.file);
+    RaiseError(5, plan.write_error);
+    return RewriteEnd::kFailed;
+  }
   fresh.record_count = kept;
   WriteDbfHeader(fresh);
   if (ErrorCode() == 0) FlushFile(fresh.file);
