@@ -103,6 +103,28 @@ TEST_F(InitTest, RefusesWritingNothingWhenAnyFileIsThere) {
   EXPECT_EQ(ReadFileBytes("plain"), "x");
 }
 
+TEST_F(InitTest, AnIntentFileLeftBehindActsOnlyOnTheCatalogueNames) {
+  // Cut short (no end line): its work files are cleared and the catalogue is made; names
+  // that are not the catalogue's are never touched.
+  fs::create_directory("cat");
+  WriteFileBytes("victim", "the user's");
+  WriteFileBytes("cat/NOTES.TXT.$$$", "mine");
+  WriteFileBytes("cat/TPUB.RPT.$$$", "half written");
+  WriteFileBytes("cat/INIT.$$R", "QUILVARA INIT\n../victim\nNOTES.TXT\nTPUB.RPT\nCATEG");
+  EXPECT_EQ(tool::InitCatalogue("cat"), 0);
+  EXPECT_EQ(ReadFileBytes("victim"), "the user's");
+  EXPECT_EQ(ReadFileBytes("cat/NOTES.TXT.$$$"), "mine");
+  EXPECT_FALSE(fs::exists("cat/INIT.$$R"));
+  EXPECT_EQ(ReadFileBytes("cat/TPUB.RPT"), ReadFileBytes(SourceDir() + "/data/dist/TPUB.RPT"));
+  // Complete, but the files it names are gone: nothing is claimed finished.
+  fs::remove_all("cat");
+  fs::create_directory("cat");
+  WriteFileBytes("cat/INIT.$$R", "QUILVARA INIT\nCATEGORY.DBF\nEND\n");
+  const auto before = Contents("cat");
+  EXPECT_EQ(tool::InitCatalogue("cat"), 1);
+  EXPECT_TRUE(Contents("cat") == before);
+}
+
 // Fails the n-th file call (counting every call), passing all others through.
 class FailNthCall : public PassThroughFiles {
  public:

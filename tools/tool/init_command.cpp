@@ -164,6 +164,10 @@ int SettleEarlierInit(const std::string& dir, const std::vector<NewFile>& files,
   if (said.complete) {
     rc = PlaceWorkFiles(dir, said.names, failed);
     if (rc != 0) return rc;
+    // Finished only when every file of a catalogue is there now (an intent file that
+    // names fewer, or work files a lost write took, leave the folder as it is).
+    for (const NewFile& f : files)
+      if (!dos::EntryExists(Join(dir, f.name))) return failed = Join(dir, f.name), 2;
     finished = true;
   } else {
     for (const std::string& n : said.names) {
