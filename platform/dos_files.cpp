@@ -7,10 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include <sstream>
 
 #include "platform/dos_names.h"
+#include "platform/view_guard.h"
 
 namespace qv::dos {
 
@@ -176,38 +174,6 @@ long HolderFromProcLocks(const struct stat& st) {
     if (kind == "POSIX" && where == dev && from == start) return std::atol(pid.c_str());
   }
   return 0;
-}
-
-// Views and the file under them: a file that another program cuts while a view of it
-// is open leaves pages of the view with nothing behind them, and touching one raises
-// SIGBUS. CopyFromView copies under a guard that turns that fault into a failed copy.
-thread_local sigjmp_buf t_view_jump;
-thread_local volatile sig_atomic_t t_view_copying = 0;
-struct sigaction g_before_views {};
-
-void OnViewFault(int sig, siginfo_t* info, void* context) {
-  (void)sig, (void)info, (void)context;
-  if (t_view_copying) {
-    t_view_copying = 0;
-    siglongjmp(t_view_jump, 1);
-  }
-  // Not a view's fault: the handler from before takes it when the instruction runs again.
-  ::sigaction(SIGBUS, &g_before_views, nullptr);
-}
-
-// Puts the guard in place unless it is there (a handler installed since, such as the
-// terminal's, is kept as the one for other faults).
-void GuardViews() {
-  struct sigaction now {};
-  if (::sigaction(SIGBUS, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) != 0 &&
-      now.sa_sigaction == OnViewFault)
-    return;
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_sigaction = OnViewFault;
-  // Not blocked while it runs: the jump out of it leaves the signal mask as it was.
-  sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-  ::sigaction(SIGBUS, &sa, &g_before_views);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -486,16 +452,6 @@ FileSystem& Files() {
 
 void SetFileSystem(FileSystem* fs) {
   g_installed = fs;
-}
-
-bool CopyFromView(void* to, const uint8_t* from, uint32_t n) {
-  if (sigsetjmp(t_view_jump, 0) != 0) return false;
-  t_view_copying = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(to, from, n);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  t_view_copying = 0;
-  return true;
 }
 
 int FileSystem::CreateWork(const std::string& name, Handle& h) {

@@ -27,6 +27,7 @@
 #include "platform/printer_ports.h"
 #include "platform/screen_render.h"
 #include "platform/terminal_charset.h"
+#include "platform/view_guard.h"
 #include "platform/wall_clock.h"
 
 namespace qv {
@@ -114,6 +115,13 @@ void OnFatal(int sig) {
   ::raise(sig);
 }
 
+// A real SIGBUS (not a view's, see view_guard.h): the terminal is put back before the
+// fault goes on. The guard owns SIGBUS, so this is its hook, not a handler.
+void OnBusFault(int) {
+  PutBack();
+  g_active = 0;
+}
+
 void OnQuit(int sig) {
   if (g_quit) {  // asked twice: end now
     OnFatal(sig);
@@ -123,7 +131,7 @@ void OnQuit(int sig) {
   Wake();
 }
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGQUIT};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // ---- terminfo, from ncursesw's library ----
@@ -277,6 +285,7 @@ class TerminalBackend final : public Backend {
     Flush();
     PutBack();
     g_active = 0;
+    dos::SetBusFaultHook(nullptr);
     for (int s : kFatalSignals) ::sigaction(s, &old_[s], nullptr);
     for (int s : kQuitSignals) ::sigaction(s, &old_[s], nullptr);
     ::sigaction(SIGWINCH, &old_[SIGWINCH], nullptr);
@@ -374,6 +383,7 @@ class TerminalBackend final : public Backend {
     sa.sa_handler = OnFatal;
     sa.sa_flags = SA_RESETHAND;
     for (int s : kFatalSignals) ::sigaction(s, &sa, &old_[s]);
+    dos::SetBusFaultHook(OnBusFault);
     sa.sa_flags = 0;
     sa.sa_handler = OnQuit;
     for (int s : kQuitSignals) ::sigaction(s, &sa, &old_[s]);

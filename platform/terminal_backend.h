@@ -4,7 +4,8 @@
 // screen, keypad mode, SGR mouse reporting and bracketed paste, with the capabilities
 // read from terminfo (ncursesw's library, loaded at run time; built-in ANSI strings
 // when it is missing). It chains RestoreTerminal as an exit procedure and puts the
-// terminal back on fatal signals; on suspend (SIGTSTP) it restores, stops, and on
+// terminal back on fatal signals (on SIGBUS through the view guard's hook: the guard
+// owns that signal, see view_guard.h); on suspend (SIGTSTP) it restores, stops, and on
 // continuing sets the terminal up again and redraws everything. SIGTERM, SIGINT and
 // SIGHUP end the program through ExitProgram (status 128 + signal) at the next key or
 // idle poll, so that tables are closed; a second such signal ends it at once.
