@@ -251,6 +251,9 @@ void TitlesForm(int mode) {
     int width;
     const char* picture;
   };
+  // The record buffers are packed: a number or memo field is bound by its address and
+  // size (the forms copy it with memcpy), never through a reference, which would need
+  // an aligned field.
   const Row rows[18] = {
       {3, "Title...........:", Var(t.title), kGetString, 25, nullptr},
       {5, "Disk ID.........:", Var(t.disk_id), kGetString, 6, nullptr},
@@ -262,8 +265,8 @@ void TitlesForm(int mode) {
       {9, "Date Purchased..:", Var(t.date_purch), kGetDate, 10, nullptr},
       {10, "Date Received...:", Var(t.date_rcvd), kGetDate, 10, nullptr},
       {11, "Support Period..:", Var(t.support), kGetString, 10, nullptr},
-      {12, "Quantity........:", GetVar::Long(t.qty), kGetLong, 3, nullptr},
-      {13, "Cost............:", GetVar::Real(t.cost), kGetReal, 9, nullptr},
+      {12, "Quantity........:", GetVar(&t.qty, sizeof t.qty), kGetLong, 3, nullptr},
+      {13, "Cost............:", GetVar(&t.cost, sizeof t.cost), kGetReal, 9, nullptr},
       {14, "Serial Number...:", Var(t.serial_no), kGetString, 20, nullptr},
       {15, "New Or Upgrade..:", Var(t.new_or_upg), kGetString, 1, "@!"},
       {16, "Disk Size.......:", Var(t.disk_size), kGetString, 5, "@M 5.25\";3.5\" ;BOTH "},
@@ -271,7 +274,7 @@ void TitlesForm(int mode) {
       {18, "Type............:", Var(t.type), kGetString, 1, "@!"},
       {19, "Copy Protected?.:", Var(t.copy_prot), kGetString, 3, "@M NO;YES"},
       {20, "Company.........:", Var(t.publisher), kGetString, 30, nullptr},
-      {21, "Comments........:", GetVar::Memo(t.comments), kGetMemo, 10, nullptr},
+      {21, "Comments........:", GetVar(&t.comments, sizeof t.comments), kGetMemo, 10, nullptr},
   };
   for (int i = 0; i < 18; ++i) {
     const Row& r = rows[i];
@@ -304,7 +307,8 @@ void PublisherForm(int mode) {
   CatalogueState& c = Catalogue();
   mode = BeginForm(mode, c.publisher, c.publisher_copy);
   PlaceCompanyFields(c.publisher_copy, 6, 4, mode == kFormAdd, kPublisherLabels);
-  Field(6, 17, "Notes......:", GetVar::Memo(c.publisher_copy.notes), kGetMemo, 10);
+  Field(6, 17, "Notes......:", GetVar(&c.publisher_copy.notes, sizeof c.publisher_copy.notes),
+        kGetMemo, 10);
   if (mode == kFormDisplay) return EndDisplay();
   RunForm(c.publisher, c.publisher_copy, mode == kFormAdd);
 }

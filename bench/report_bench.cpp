@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ void MakeCatalogue(const std::string& tool, const std::string& spec, int n) {
                     "A description long enough to wrap in its column");
     qv::SetSlotText(static_cast<uint8_t*>(qv::FieldAddress(4)), 2, "AC");
     qv::SetSlotText(static_cast<uint8_t*>(qv::FieldAddress(5)), 5, "1.0");
-    *static_cast<double*>(qv::FieldAddress(10)) = (h % 50000) / 100.0;
+    const double cost = (h % 50000) / 100.0;
+    std::memcpy(qv::FieldAddress(10), &cost, sizeof cost);
     qv::Append();
   }
 }

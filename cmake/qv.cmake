@@ -24,7 +24,24 @@ function(qv_test_dir dir)
   target_link_libraries(${dir}_tests PRIVATE ${ARGN} qv_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${dir}_tests PRIVATE
     QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${dir}_tests DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  qv_unit_tests(${dir}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# qv_unit_tests(target [WORKING_DIRECTORY dir]): registers a GoogleTest binary's tests
+# with CTest under the label "unit" and adds the binary to the target unit_tests, so a
+# build of only the unit tests (the sanitizer build of tools/test.sh) is
+# `cmake --build B --target unit_tests && ctest --test-dir B -L unit`.
+function(qv_unit_tests target)
+  cmake_parse_arguments(_u "" "WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT _u_WORKING_DIRECTORY)
+    set(_u_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${_u_WORKING_DIRECTORY}
+    PROPERTIES LABELS unit
+               ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(NOT TARGET unit_tests)
+    add_custom_target(unit_tests)
+  endif()
+  add_dependencies(unit_tests ${target})
 endfunction()

@@ -200,11 +200,12 @@ TEST_F(EntryFormTest, CommentsAreEditedThroughCtrlHome) {
   Run(kTitleArea);
   Select(kTitleArea);
   GoTop();  // Abacus Books, record 5
-  ASSERT_NE(Catalogue().title.comments, 0);
+  const int32_t comments = Catalogue().title.comments;  // a packed field, read by value
+  ASSERT_NE(comments, 0);
   const std::string dbt = ReadFileBytes("PRGLIB.DBT");
   EXPECT_NE(dbt.find("Bought at the fair\r\n\x1a"), std::string::npos);
   auto rows = Rows("PRGLIB.DBF");
-  EXPECT_EQ(std::stoi(rows[4][18]), Catalogue().title.comments);
+  EXPECT_EQ(std::stoi(rows[4][18]), comments);
 }
 
 TEST_F(EntryFormTest, F9InThePublisherFormOpensNoList) {

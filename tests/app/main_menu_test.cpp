@@ -160,7 +160,8 @@ TEST_F(MainMenuTest, PackCommentsShowsWastedShareAndPacks) {
   Select(kTitleArea);
   EXPECT_DOUBLE_EQ(ActiveMemos(), 1.0);
   GoTop();
-  EXPECT_EQ(Catalogue().title.comments, 1);
+  const int32_t comments = Catalogue().title.comments;  // a packed field, read by value
+  EXPECT_EQ(comments, 1);
   EXPECT_EQ(SelectedArea(), kTitleArea);
 }
 

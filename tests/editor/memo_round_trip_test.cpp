@@ -34,7 +34,18 @@ class MemoRoundTrip : public FormsTest {
     ASSERT_EQ(ErrorCode(), 0);
     GoTop();
   }
-  static int32_t& Block() { return *static_cast<int32_t*>(FieldAddress(2)); }
+  // The memo link in the record buffer, copied: its fields need not be aligned.
+  static int32_t Block() {
+    int32_t block = 0;
+    std::memcpy(&block, FieldAddress(2), sizeof block);
+    return block;
+  }
+  // EditMemo on the record's link, which takes the new link.
+  static void EditBlock() {
+    int32_t block = Block();
+    EditMemo(block, "");
+    std::memcpy(FieldAddress(2), &block, sizeof block);
+  }
   static std::vector<std::string> Text(int32_t block) {
     MemoBuffer b;
     EXPECT_TRUE(ReadMemo(block, b));
@@ -47,7 +58,7 @@ TEST_F(MemoRoundTrip, SavedTextIsANewCopyAndTheOldOneIsWasted) {
   headless::PushText(" and new");
   headless::PushKey(11);
   headless::PushKey('D');
-  EditMemo(Block(), "");
+  EditBlock();
   ASSERT_EQ(ErrorCode(), 0);
   EXPECT_EQ(Block(), 2);
   Replace();
@@ -63,10 +74,10 @@ TEST_F(MemoRoundTrip, AbandonedOrUnchangedKeepsTheMemo) {
   headless::PushText("x");
   headless::PushKey(27);
   headless::PushKey('Y');  // abandon changes
-  EditMemo(Block(), "");
+  EditBlock();
   EXPECT_EQ(Block(), 1);
   headless::PushKey(23);  // Ctrl-W: done without a change
-  EditMemo(Block(), "");
+  EditBlock();
   EXPECT_EQ(Block(), 1);
   EXPECT_DOUBLE_EQ(ActiveMemos(), 1.0);
 }
@@ -74,7 +85,7 @@ TEST_F(MemoRoundTrip, AbandonedOrUnchangedKeepsTheMemo) {
 TEST_F(MemoRoundTrip, EmptiedMemoUnlinks) {
   headless::PushKey(25);  // Ctrl-Y on the only line
   headless::PushKey(23);
-  EditMemo(Block(), "");
+  EditBlock();
   EXPECT_EQ(Block(), 0);
 }
 
@@ -85,7 +96,7 @@ TEST_F(MemoRoundTrip, TheMemoUnitsWindowIsTakenOver) {
     EXPECT_EQ(headless::TextAt(4, 14, 8), "old text");
   });
   headless::PushKey(23);
-  EditMemo(Block(), "");
+  EditBlock();
   EXPECT_EQ(editor::Ed().memo_window.left, 3);
   EXPECT_EQ(editor::Ed().memo_window.top, 12);
 }

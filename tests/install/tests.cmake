@@ -3,8 +3,7 @@
 add_executable(install_init_tests ${CMAKE_CURRENT_LIST_DIR}/init_command_test.cpp)
 target_link_libraries(install_init_tests PRIVATE qv_tool qv_testsupport GTest::gtest
                       GTest::gtest_main)
-gtest_discover_tests(install_init_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+qv_unit_tests(install_init_tests)
 
 find_program(TMUX_PROGRAM tmux)
 if(TMUX_PROGRAM AND TARGET quilvara AND TARGET quilvara-tool)

@@ -9,7 +9,7 @@ if(VTERM_FOUND)
   add_executable(platform_vterm_tests ${_vterm_src})
   target_link_libraries(platform_vterm_tests PRIVATE qv_platform qv_testsupport PkgConfig::VTERM
                         GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(platform_vterm_tests DISCOVERY_TIMEOUT 60)
+  qv_unit_tests(platform_vterm_tests)
 else()
   message(STATUS "libvterm not found: the renderer's emulator check is not built")
 endif()

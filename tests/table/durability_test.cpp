@@ -255,7 +255,9 @@ const Operation kOperations[] = {
     {"Replace of a changed memo", 4,
      [] {
        MemoBuffer text;
-       if (!ReadMemo(*static_cast<int32_t*>(FieldAddress(3)), text)) return;
+       int32_t block_now = 0;
+       std::memcpy(&block_now, FieldAddress(3), sizeof block_now);
+       if (!ReadMemo(block_now, text)) return;
        text.lines.push_back("line three");
        const int32_t block = WriteMemo(text);
        if (ErrorCode() != 0) return;

@@ -56,7 +56,12 @@ class MemoTest : public test::TableTest {
     ASSERT_EQ(ErrorCode(), 0);
     ASSERT_TRUE(MemoOpen());
   }
-  int32_t& Block() { return *static_cast<int32_t*>(FieldAddress(2)); }
+  // The memo link in the record buffer, copied: its fields need not be aligned.
+  int32_t Block() {
+    int32_t block = 0;
+    std::memcpy(&block, FieldAddress(2), sizeof block);
+    return block;
+  }
   std::vector<std::string> Read(int32_t block) {
     MemoBuffer b;
     EXPECT_TRUE(ReadMemo(block, b));

@@ -6,8 +6,7 @@ add_executable(tool_tests ${_tool_tests})
 target_link_libraries(tool_tests PRIVATE qv_tool qv_formats qv_testsupport GTest::gtest GTest::gtest_main)
 target_compile_definitions(tool_tests PRIVATE
   QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(tool_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-  PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+qv_unit_tests(tool_tests)
 
 # The program's command line and output end to end.
 add_test(NAME tool_output_e2e

@@ -4,6 +4,7 @@
 // of a view's index.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -55,7 +56,8 @@ TEST_F(ViewTest, OpensReadOnlySoThatNoWriteReachesTheFiles) {
   EXPECT_EQ(RecCount(), 3);
   NonFatalErrors quiet;
   GO(1);
-  *static_cast<int32_t*>(FieldAddress(2)) = 99;
+  const int32_t changed = 99;
+  std::memcpy(FieldAddress(2), &changed, sizeof changed);
   Replace();
   EXPECT_NE(ErrorCode(), 0);
   Append();

@@ -36,8 +36,14 @@ void SetInt(const char* name, int32_t v) {
 void SetReal(const char* name, double v) {
   std::memcpy(FieldAddress(FieldNo(name)), &v, 8);
 }
-int32_t& Memo(const char* name) {
-  return *static_cast<int32_t*>(FieldAddress(FieldNo(name)));
+// Memo links in the record buffer, copied: its fields need not be aligned.
+int32_t GetMemo(const char* name) {
+  int32_t block = 0;
+  std::memcpy(&block, FieldAddress(FieldNo(name)), sizeof block);
+  return block;
+}
+void SetMemo(const char* name, int32_t block) {
+  std::memcpy(FieldAddress(FieldNo(name)), &block, sizeof block);
 }
 
 // The editor slot: appends one line to the memo and asks for it to be stored.
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
   SetReal("COST", 12.5);
   MemoBuffer text;
   text.lines = {"appended memo", "second line"};
-  Memo("COMMENTS") = WriteMemo(text);
+  SetMemo("COMMENTS", WriteMemo(text));
   Append();
   if (!Ok("Append 1")) return 1;
   ClearRecord();
@@ -91,13 +97,15 @@ int main(int argc, char** argv) {
   for (int32_t r : {1, 22, 1}) {
     GO(r);
     g_line = "edited in record " + std::to_string(r);
-    EditMemo(Memo("COMMENTS"), "");
+    int32_t block = GetMemo("COMMENTS");
+    EditMemo(block, "");
+    SetMemo("COMMENTS", block);
     Replace();
     if (!Ok("memo edit")) return 1;
   }
   // A memo removed.
   GO(6);
-  Memo("COMMENTS") = 0;
+  SetMemo("COMMENTS", 0);
   Replace();
 
   // Deletes, then Pack.
