@@ -14,9 +14,9 @@
 // holds an exclusive advisory lock for as long as its handle is open, and a second such
 // open of the file, by this program or another, is refused with kSharingViolation before
 // anything is written (Create does not truncate a file it cannot lock). A read-only open
-// takes a shared lock when no writer holds one and goes ahead without it otherwise, so
-// it is never refused; while it holds the shared lock writers are refused. The locks go
-// with the handle: closing it, or the end of the process however it ends, releases them.
+// is never refused and never keeps a writer out: its shared lock sits on a byte of its
+// own that no writer locks, and only shows that a reader is there. The locks go with
+// the handle: closing it, or the end of the process however it ends, releases them.
 // LockHolder tells which process holds a file, where the system says.
 //
 // Replacing a file: the one way every writer of the kit puts a new file in the place of
@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/view_guard.h"  // CopyFromView, for the views below
 
 namespace qv::dos {
 
@@ -192,11 +194,6 @@ inline int MapView(Handle h, uint32_t& length, const uint8_t*& view) {
 inline void UnmapView(const uint8_t* view, uint32_t length) {
   Files().UnmapView(view, length);
 }
-
-// Copies n bytes out of a view. False when the file under the view has become shorter
-// than the view (another program cut it) and the bytes are not there: the caller then
-// reads the file, which reports the short file as any short read.
-bool CopyFromView(void* to, const uint8_t* from, uint32_t n);
 
 // Maps an errno value to the DOS error number.
 int DosErrorFromErrno(int err);
