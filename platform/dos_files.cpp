@@ -358,7 +358,7 @@ class PosixFileSystem final : public FileSystem {
     return ::rename(src.c_str(), dst.c_str()) != 0 ? DosErrorFromErrno(errno) : 0;
   }
 
-  int Replace(const std::string& from, const std::string& to) override {
+  int ReplaceEntry(const std::string& from, const std::string& to) override {
     std::string src = HostPath(from), dst = HostPath(to);
     if (src.empty()) return 2;
     if (dst.empty()) return 3;
@@ -366,9 +366,14 @@ class PosixFileSystem final : public FileSystem {
     if (::lstat(src.c_str(), &st) != 0) return NameError(errno, src);
     if (!S_ISREG(st.st_mode)) return 5;  // only a plain file is put in place, never a link
     if (IsDir(dst)) return 5;
-    if (::rename(src.c_str(), dst.c_str()) != 0) return DosErrorFromErrno(errno);
-    int dir = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0) return DosErrorFromErrno(errno);
+    return ::rename(src.c_str(), dst.c_str()) != 0 ? DosErrorFromErrno(errno) : 0;
+  }
+
+  int CommitFolder(const std::string& name) override {
+    std::string path = HostPath(name);
+    if (path.empty()) return 3;
+    int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return NameError(errno, path);
     int e = ::fsync(dir) != 0 ? DosErrorFromErrno(errno) : 0;
     ::close(dir);
     return e;
@@ -463,6 +468,11 @@ int FileSystem::CreateWork(const std::string& name, Handle& h) {
   e = Delete(name);
   if (e != 0 && e != 2) return e;
   return Create(name, h);
+}
+
+int FileSystem::Replace(const std::string& from, const std::string& to) {
+  if (int e = ReplaceEntry(from, to)) return e;
+  return CommitFolder(to);
 }
 
 int FileSystem::ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {

@@ -84,12 +84,19 @@ class FileSystem {
   virtual int Close(Handle h) = 0;
   virtual int Delete(const std::string& name) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Puts the file `from` in the place of `to` in one step (an existing `to` is replaced,
-  // never left missing) and forces the directory to disk: the last step of writing a
-  // new file beside an old one. `from` must be a plain file, not a link (5 otherwise);
-  // a link at `to` is itself replaced, so callers that write through a link pass the
-  // RealName of the file they replace.
-  virtual int Replace(const std::string& from, const std::string& to) = 0;
+  // Puts the file `from` in the place of `to` in one step: an existing `to` is replaced,
+  // never left missing. Nothing is forced to disk.
+  virtual int ReplaceEntry(const std::string& from, const std::string& to) = 0;
+  // Forces the directory that holds the named file to disk: the files created, renamed,
+  // replaced and deleted in it stay so after a power loss. (Commit forces a file's data,
+  // not the name it has in its directory.)
+  virtual int CommitFolder(const std::string& name) = 0;
+  // ReplaceEntry, then CommitFolder of `to`: the last step of writing a new file beside
+  // an old one. The two calls go through this file system, so one that fails or records
+  // either sees them. `from` must be a plain file, not a link (5 otherwise); a link at
+  // `to` is itself replaced, so callers that write through a link pass the RealName of
+  // the file they replace.
+  virtual int Replace(const std::string& from, const std::string& to);
   // The process id of the program holding the lock on the named file, or 0 when none
   // holds one, the holder is this program, or the system does not tell.
   virtual long LockHolder(const std::string& name) { return (void)name, 0; }
@@ -168,6 +175,9 @@ inline int Rename(const std::string& f, const std::string& t) {
 }
 inline int Replace(const std::string& f, const std::string& t) {
   return Files().Replace(f, t);
+}
+inline int CommitFolder(const std::string& n) {
+  return Files().CommitFolder(n);
 }
 inline long LockHolder(const std::string& n) {
   return Files().LockHolder(n);

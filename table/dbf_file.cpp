@@ -92,6 +92,29 @@ void MarkEndOfCountedRecords(const DbfTable& t) {
   WriteEofMark(t);
 }
 
+// Writes the record count alone into the header (the older layout's 16 bits, or 32).
+int WriteCount(const DbfTable& t) {
+  uint8_t count[4];
+  PutLe32(count, static_cast<uint32_t>(t.record_count));
+  return t.IsOldLayout() ? WriteBytesAt(t.file, 1, count, 2) : WriteBytesAt(t.file, 4, count, 4);
+}
+
+// An append is cut off between the header that counts the new record and the record's
+// first byte, which until then is still the end mark of the records before it (see
+// AppendRecord): the last counted record begins with the end mark. That record was never finished:
+// the table ends before it, as it does for readers that stop at the end mark. A table opened for
+// writing gets the count back. (A file that ends before its last record is damaged, not cut off
+// here: it is left alone.)
+void DropUnfinishedAppend(DbfTable& t) {
+  if (t.record_count < 1) return;
+  uint32_t pos = 0, got = 0;
+  uint8_t first = 0;
+  if (!RecordPos(t, t.record_count, 0, 1, pos)) return;
+  if (dos::ReadAt(t.file, pos, &first, 1, got) != 0 || got != 1 || first != 0x1A) return;
+  --t.record_count;
+  if (TableOpenMode() == dos::OpenMode::kReadWrite) WriteCount(t);
+}
+
 }  // namespace
 
 bool AutoFlush() {
@@ -255,6 +278,7 @@ void OpenDbf(DbfTable& t, const std::string& name) {
   }
   t.field_count = static_cast<uint8_t>(t.fields.size());
 
+  DropUnfinishedAppend(t);
   if (t.record_count > 0) {
     t.current_record = 1;
     t.at_eof = t.at_bof = false;
@@ -312,29 +336,75 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
 
 namespace {
 
-// Shared by PutDbfRecord and PutDbfDeleteFlag: writes `len` bytes of RawRecord at
-// the record's first byte. A write that fails part-way never leaves a torn record: a
-// rewritten record gets its old bytes back, and an append cuts the file back to where
-// the record began (with the end-of-file mark after the last record). A record that
-// reached the file stays counted even when the flush after it fails, so the caller can
-// keep its indexes in step (RecordWasWritten).
-bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_append, const char* op) {
-  const bool append = n > t.record_count;
+// The reason of a failed write or read, for the texts that name the file.
+std::string Why(int err) {
+  return " (" + FailureReason(err) + ")";
+}
+
+// Appends RawRecord as record n = count + 1, in an order that never shows a reader a record
+// the header does not count, nor counts one that is not whole (the byte at the new record's
+// first position is the end mark of the records before it until the count includes it):
+//   1. the record but its first byte, and the new end mark after it;
+//   2. the header with the new count (AutoFlush: forced to disk, so that no reader that
+//      stops at the end mark can find the record before the count is durable);
+//   3. the record's first byte, over the old end mark (AutoFlush: forced to disk).
+// A failure at 1 or 2 cuts the file back to its old end; one at 2 or 3 writes the old count
+// back. Until 3 the record begins with the end mark, and OpenDbf does not count such a
+// record (DropUnfinishedAppend), so a kill or a failed rollback leaves the table as it was.
+// False when the record is not in the table; true also when only the last flush failed.
+bool AppendRecord(DbfTable& t, const char* op) {
   const int32_t old_current = t.current_record;
-  if (append && t.IsOldLayout() && t.record_count >= 0xFFFF) {
-    // The older header counts records in 16 bits: one more would corrupt it.
-    RaiseError(212, "File:  " + t.file_name + " is full (65535 records) " + op);
+  const int32_t n = t.record_count + 1;
+  uint32_t pos = 0;
+  int err = RecordPos(t, n, 0, t.record_length + 1u, pos) ? 0 : kSeekError;
+  std::vector<uint8_t> rest(t.raw_record.begin() + 1, t.raw_record.end());
+  rest.push_back(0x1A);
+  if (err == 0)
+    err = WriteBytesAt(t.file, pos + 1, rest.data(), static_cast<uint32_t>(rest.size()));
+  bool counted = false;
+  if (err == 0) {
+    t.record_count = n;
+    counted = true;
+    NonFatalErrors quiet;
+    WriteDbfHeader(t);
+    err = ErrorCode();
+    if (err == 0 && AutoFlush()) err = dos::Commit(t.file);
+  }
+  if (err == 0) err = WriteBytesAt(t.file, pos, t.raw_record.data(), 1);
+  if (err != 0) {
+    // The record is not in the table: the count gives it up again and the bytes that went
+    // out are cut off, so the end mark stands right after the counted records.
+    t.record_count = n - 1;
+    t.current_record = old_current;
+    if (counted) WriteCount(t);
+    if (pos != 0 && dos::Seek(t.file, pos + 1) == 0) dos::Truncate(t.file);
+    RaiseError(err, "File:  " + t.file_name + Why(err) + " " + op);
     return false;
   }
-  if (append) {
-    n = t.record_count + 1;
-    t.record_count = n;
-    t.current_record = n;
+  t.current_record = n;
+  if (AutoFlush()) FlushFile(t.file);
+  return true;
+}
+
+// Shared by PutDbfRecord and PutDbfDeleteFlag: writes `len` bytes of RawRecord at the
+// record's first byte (a number above the count appends, AppendRecord). A rewrite that
+// fails part-way puts the record's old bytes back; when even that fails (a dying disk),
+// the record may hold part of each, and the error says so and names it. A record that
+// reached the file stays written even when the flush after it fails, so the caller can
+// keep its indexes in step (the error is raised either way).
+bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, const char* op) {
+  if (n > t.record_count) {
+    if (t.IsOldLayout() && t.record_count >= 0xFFFF) {
+      // The older header counts records in 16 bits: one more would corrupt it.
+      RaiseError(212, "File:  " + t.file_name + " is full (65535 records) " + op);
+      return false;
+    }
+    return AppendRecord(t, op);
   }
   uint32_t pos = 0;
   int err = RecordPos(t, n, 0, len, pos) ? 0 : kSeekError;
   std::vector<uint8_t> old_bytes;
-  if (err == 0 && !append && len > 1) {
+  if (err == 0 && len > 1) {
     // The bytes on disk, to put back when the new ones go out only in part.
     old_bytes.resize(len);
     uint32_t got = 0;
@@ -344,39 +414,25 @@ bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, bool flush_after_appen
   // Only bytes that were read can be put back: a failed read writes nothing at all.
   const bool have_old = err == 0 && !old_bytes.empty();
   if (err == 0) err = WriteBytesAt(t.file, pos, t.raw_record.data(), len);
-  if (err == 0 || !append) {
-    if (append) {
-      t.state = UpdateState::kAppended;
-    } else if (t.state != UpdateState::kAppended) {
-      t.state = UpdateState::kChanged;
-    }
-  }
+  if (err == 0 || have_old) t.state = UpdateState::kChanged;
   if (err != 0) {
-    if (append) {
-      // The record is not in the file: the count must not claim it, and the bytes that
-      // did go out are taken back.
-      t.record_count = n - 1;
-      t.current_record = old_current;
-      if (pos != 0 && dos::Seek(t.file, pos) == 0 && dos::Truncate(t.file) == 0) WriteEofMark(t);
-    } else if (have_old) {
-      WriteBytesAt(t.file, pos, old_bytes.data(), len);
+    if (have_old && WriteBytesAt(t.file, pos, old_bytes.data(), len) != 0) {
+      RaiseError(err, "Record " + std::to_string(n) + " of " + t.file_name +
+                          " may be mixed: the new bytes went out in part" + Why(err) +
+                          " and the old ones could not be put back " + op);
+      return false;
     }
-    RaiseError(err, "File:  " + t.file_name + " " + op);
+    RaiseError(err, "File:  " + t.file_name + Why(err) + " " + op);
     return false;
   }
-  if (!AutoFlush()) return true;
-  if (append && !flush_after_append) {
-    CommitDbf(t);
-  } else {
-    FlushFile(t.file);
-  }
+  if (AutoFlush()) FlushFile(t.file);
   return true;
 }
 
 }  // namespace
 
 bool PutDbfRecord(DbfTable& t, int32_t n) {
-  return PutRecordBytes(t, n, t.record_length, false, "[Replace/Append/PutDbfRecord]");
+  return PutRecordBytes(t, n, t.record_length, "[Replace/Append/PutDbfRecord]");
 }
 
 bool AppendDbfRecord(DbfTable& t) {
@@ -384,7 +440,7 @@ bool AppendDbfRecord(DbfTable& t) {
 }
 
 bool PutDbfDeleteFlag(DbfTable& t, int32_t n) {
-  return PutRecordBytes(t, n, 1, true, "[DeleteRec/RecallRec]");
+  return PutRecordBytes(t, n, 1, "[DeleteRec/RecallRec]");
 }
 
 void WriteDbfHeader(DbfTable& t) {
@@ -402,22 +458,38 @@ void WriteDbfHeader(DbfTable& t) {
     PutLe32(&t.header[4], static_cast<uint32_t>(t.record_count));
   }
   const int err = WriteBytesAt(t.file, 0, t.header, 8);
-  if (err != 0) RaiseError(err, "File:  " + t.file_name + " [WriteDbfHeader]");
+  if (err != 0) RaiseError(err, "File:  " + t.file_name + Why(err) + " [WriteDbfHeader]");
 }
+
+namespace {
+
+// Brings the header's date up to date after records were rewritten. Every record written
+// is in the file and counted already (an append writes the count itself), so a failure
+// here loses no change: it is a warning, and the table stays changed so that the next
+// commit or the close tries again.
+void UpdateHeaderDate(DbfTable& t, const char* op) {
+  if (t.state != UpdateState::kChanged && t.state != UpdateState::kAppended) return;
+  int err = 0;
+  {
+    NonFatalErrors quiet;
+    WriteDbfHeader(t);
+    err = ErrorCode();
+    ClearError();
+  }
+  if (err == 0) {
+    t.state = UpdateState::kClean;
+    return;
+  }
+  RaiseWarning("File:  " + t.file_name + ": the date of the last update could not be written" +
+               Why(err) + "; every change is saved " + op);
+}
+
+}  // namespace
 
 void CommitDbf(DbfTable& t) {
   ClearError();
-  if (t.state == UpdateState::kChanged || t.state == UpdateState::kAppended) {
-    WriteDbfHeader(t);
-    if (ErrorCode() == 0 && t.state == UpdateState::kAppended) {
-      const int err = WriteEofMark(t);
-      if (err != 0) RaiseError(err, "File:  " + t.file_name + " [CommitDbf]");
-    }
-  }
-  // A header that did not reach the disk keeps the table changed, so that the next
-  // commit or the close writes it again.
-  if (ErrorCode() == 0) FlushFile(t.file);
-  if (ErrorCode() == 0) t.state = UpdateState::kClean;
+  UpdateHeaderDate(t, "[CommitDbf]");
+  FlushFile(t.file);
 }
 
 void FlushFile(dos::Handle h) {
@@ -428,19 +500,9 @@ void FlushFile(dos::Handle h) {
 void CloseDbf(DbfTable& t) {
   ClearError();
   if (t.state == UpdateState::kClosed) return;
-  int err = 0;
-  {
-    // The failures are raised once, below, with the close's own text.
-    NonFatalErrors quiet;
-    if (t.state == UpdateState::kChanged || t.state == UpdateState::kAppended) {
-      WriteDbfHeader(t);
-      err = ErrorCode();
-      if (err == 0 && t.state == UpdateState::kAppended) err = WriteEofMark(t);
-    }
-  }
+  UpdateHeaderDate(t, "[CloseDbf]");
   t.view.Release();
-  const int close_err = dos::Close(t.file);
-  if (err == 0) err = close_err;
+  const int err = dos::Close(t.file);
   t.file = dos::kNoHandle;
   t.state = UpdateState::kClosed;
   t.raw_record.clear();
@@ -448,7 +510,7 @@ void CloseDbf(DbfTable& t) {
   t.fields.clear();
   t.fields.shrink_to_fit();
   if (err != 0) {
-    RaiseError(err, "File:  " + t.file_name + " [CloseDbf(" + t.file_name + ")]");
+    RaiseError(err, "File:  " + t.file_name + Why(err) + " [CloseDbf(" + t.file_name + ")]");
   } else {
     ClearError();
   }

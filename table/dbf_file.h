@@ -114,19 +114,25 @@ void GetDbfRecord(DbfTable& t, int32_t n);
 // Writes RawRecord as record n; a number above the record count appends. True when
 // the record reached the file, also when the flush that AutoFlush adds then failed (the
 // error is raised either way). A write that fails part-way leaves the file as it was:
-// a rewritten record gets its old bytes back, an append is cut off again.
+// a rewritten record gets its old bytes back (when that fails too, the error says the
+// record may be mixed and names it), an append is cut off again. An append counts its
+// record in the header itself, in an order that never lets a reader see an uncounted
+// record (docs/table.md, Crash-safe changes); OpenDbf does not count a last record that
+// begins with the end mark (an append cut off between its count and its first byte).
 bool PutDbfRecord(DbfTable& t, int32_t n);
 bool AppendDbfRecord(DbfTable& t);
 // Writes RawRecord's deletion flag into record n (appends as PutDbfRecord does).
 bool PutDbfDeleteFlag(DbfTable& t, int32_t n);
 // Rewrites the date (today) and the record count in the header.
 void WriteDbfHeader(DbfTable& t);
-// Header, end-of-file mark and FlushFile when the table changed. The table stays
-// changed when any of them failed, so that the close writes the header again.
+// The header's date when records were rewritten, then FlushFile. A date that cannot be
+// written is a warning (RaiseWarning): every change is in the file and counted already;
+// the table stays changed, so that the close tries again.
 void CommitDbf(DbfTable& t);
 // Forces the file's data and directory entry to disk.
 void FlushFile(dos::Handle h);
-// Brings the header up to date and closes the file; frees the buffers.
+// Brings the header's date up to date (a failure is a warning, as in CommitDbf) and
+// closes the file; frees the buffers.
 void CloseDbf(DbfTable& t);
 
 // AutoFlush: every write reaches the disk at once (off at start; AutoFlushOn in

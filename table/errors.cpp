@@ -11,6 +11,7 @@ struct ErrorState {
   int16_t code = 0;
   std::string text;
   bool fatal = true;
+  std::string warnings;
 };
 
 ErrorState& State() {
@@ -186,6 +187,43 @@ std::string ErrorMessage(int code) {
                              [](const Entry& e, int c) { return e.code < c; });
   if (it != std::end(kMessages) && it->code == code) return it->message;
   return "Undefined error";
+}
+
+std::string FailureReason(int code) {
+  switch (code) {
+    case 101:
+    case 1004:
+    case 227:
+      return "disk full";
+    case 1005:
+      return "memo file write error";
+    default:
+      break;
+  }
+  std::string m = ErrorMessage(code);
+  while (!m.empty() && (m.back() == ' ' || m.back() == '.')) m.pop_back();
+  if (m.size() > 1 && m[0] >= 'A' && m[0] <= 'Z' && !(m[1] >= 'A' && m[1] <= 'Z'))
+    m[0] = static_cast<char>(m[0] - 'A' + 'a');
+  return m;
+}
+
+std::string ErrorReport() {
+  const std::string reason = FailureReason(ErrorCode());
+  const std::string& text = ErrorText();
+  if (text.empty()) return reason;
+  if (text.find(reason) != std::string::npos) return text;
+  return text + ": " + reason;
+}
+
+void RaiseWarning(const std::string& text) {
+  State().warnings += text.substr(0, 255) + "\n";
+}
+
+std::string TakeWarnings() {
+  std::string w = std::move(State().warnings);
+  State().warnings.clear();
+  if (!w.empty()) w.pop_back();
+  return w;
 }
 
 void ResetErrors() {

@@ -34,6 +34,22 @@ void ErrorScreen();
 // The message of the error table for a code ("Undefined error" for unlisted codes).
 std::string ErrorMessage(int code);
 
+// The reason a code stands for, in a few words for a message that names the file: "disk
+// full" for a short write, "memo file write error", "device write fault", ... (the error
+// table's message, in lower case, for the other codes).
+std::string FailureReason(int code);
+
+// The pending error in one line for a message: the text, then the reason its code stands
+// for (the text alone names only the file and the operation).
+std::string ErrorReport();
+
+// A warning: something that failed after a change had landed and been counted (the
+// header's date of last update, say). The change is done; the warning is kept until taken
+// and is never fatal. ErrorCode is not touched.
+void RaiseWarning(const std::string& text);
+// The pending warnings, one a line, and clears them ("" when none).
+std::string TakeWarnings();
+
 // Scoped "errors not fatal": saves the setting, switches it off, puts it back.
 class NonFatalErrors {
  public:

@@ -1,8 +1,10 @@
-// Fault injection into the operations that change indexes: one failed file call, one
-// write cut short, or every call failing from one call on (the process killed there),
-// at every call number. Afterwards every index either opens and is the index before the
-// operation or the index after it, holding exactly the keys of the table as it is on
-// disk, or its open is refused with 222, so that it is rebuilt.
+// Fault injection into the operations that change indexes (tests/support/
+// pass_through_files.h): one failed file call, one write cut short, every call failing
+// from one call on (the disk dying there), or the power lost there (what was not made
+// durable lost, all of it or all but the first write of each file), at every call number.
+// Afterwards every index either opens and is the index before the operation or the index after it,
+// holding exactly the keys of the table as it is on disk, or its open is refused with 222, so that
+// it is rebuilt.
 //
 // Append, Replace and DeleteRec count the calls on index files only (the table's own
 // calls are another matter); Index_On and REINDEX count every call, the table's reads
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,11 +33,7 @@
 namespace qv::test {
 namespace {
 
-enum class Fault { kFail, kShort, kStop };
-
-const char* FaultName(Fault f) {
-  return f == Fault::kFail ? "failed call" : f == Fault::kShort ? "short write" : "stop";
-}
+namespace fs = std::filesystem;
 
 bool IsIndexName(const std::string& name) {
   std::string upper;
@@ -46,84 +45,6 @@ bool IsIndexName(const std::string& name) {
   };
   return ends(".IND") || ends(".IN~");
 }
-
-// Passes every call through until call number `fail_at` of the watched files: that call
-// fails (a write writes nothing), or writes half of its bytes and reports no error, or
-// fails with every call after it (closes still release their handles).
-class FaultFiles : public PassThroughFiles {
- public:
-  Fault fault = Fault::kFail;
-  int fail_at = 0;  // 0: nothing fails
-  int calls = 0;    // watched calls seen
-  bool every_file = false;
-  bool armed = false;  // calls are counted from here on
-
-  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
-    if (Hit(Watched(n))) return 5;
-    int e = P().Open(n, m, h);
-    if (e == 0 && Watched(n)) handles_.insert(h);
-    return e;
-  }
-  int Create(const std::string& n, dos::Handle& h) override {
-    if (Hit(Watched(n))) return 5;
-    int e = P().Create(n, h);
-    if (e == 0 && Watched(n)) handles_.insert(h);
-    return e;
-  }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
-    got = 0;
-    return Hit(Watched(h)) ? 30 : P().Read(h, b, n, got);
-  }
-  int ReadAt(dos::Handle h, uint32_t pos, void* b, uint32_t n, uint32_t& got) override {
-    got = 0;
-    return Hit(Watched(h)) ? 30 : P().ReadAt(h, pos, b, n, got);
-  }
-  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
-    w = 0;
-    if (!Hit(Watched(h))) return P().Write(h, b, n, w);
-    return fault == Fault::kShort ? P().Write(h, b, n / 2, w) : 29;
-  }
-  int WriteAt(dos::Handle h, uint32_t pos, const void* b, uint32_t n, uint32_t& w) override {
-    w = 0;
-    if (!Hit(Watched(h))) return P().WriteAt(h, pos, b, n, w);
-    return fault == Fault::kShort ? P().WriteAt(h, pos, b, n / 2, w) : 29;
-  }
-  int Seek(dos::Handle h, uint32_t pos) override { return Hit(Watched(h)) ? 25 : P().Seek(h, pos); }
-  int Tell(dos::Handle h, uint32_t& pos) override {
-    return Hit(Watched(h)) ? 25 : P().Tell(h, pos);
-  }
-  int Size(dos::Handle h, uint32_t& size) override {
-    return Hit(Watched(h)) ? 30 : P().Size(h, size);
-  }
-  int Truncate(dos::Handle h) override { return Hit(Watched(h)) ? 29 : P().Truncate(h); }
-  int Commit(dos::Handle h) override { return Hit(Watched(h)) ? 29 : P().Commit(h); }
-  int Close(dos::Handle h) override {
-    bool hit = Hit(Watched(h));
-    handles_.erase(h);
-    int e = P().Close(h);
-    return hit ? 29 : e;
-  }
-  int Delete(const std::string& n) override { return Hit(Watched(n)) ? 5 : P().Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override {
-    return Hit(Watched(f) || Watched(t)) ? 5 : P().Rename(f, t);
-  }
-  int Replace(const std::string& f, const std::string& t) override {
-    return Hit(Watched(f) || Watched(t)) ? 5 : P().Replace(f, t);
-  }
-
- private:
-  bool Watched(const std::string& n) const { return every_file || IsIndexName(n); }
-  bool Watched(dos::Handle h) const { return every_file || handles_.count(h) != 0; }
-  bool Hit(bool watched) {
-    if (stopped_) return true;
-    if (!watched || !armed) return false;
-    if (++calls != fail_at) return false;
-    if (fault == Fault::kStop) stopped_ = true;
-    return true;
-  }
-  std::set<dos::Handle> handles_;
-  bool stopped_ = false;
-};
 
 // An index file read by its own links, independently of the engine: the keys in order
 // with their record numbers, and the header's first and last record and count.
@@ -185,6 +106,9 @@ class IndexFaultTest : public IndexTest {
   void SetUp() override {
     IndexTest::SetUp();
     FatalErrorsOff();
+    // Every write reaches the disk at once, as in the catalogue: what a power loss may
+    // take is only what an operation has not finished.
+    AutoFlushOn();
   }
   void TearDown() override {
     dos::SetFileSystem(nullptr);
@@ -239,11 +163,15 @@ class IndexFaultTest : public IndexTest {
 
   // Runs the case once with `fail_at` (0: no fault) and closes everything, as the
   // program would; gives the number of watched calls.
-  int Run(const OpCase& c, Fault fault, int fail_at) {
+  int Run(const OpCase& c, Fault fault, int fail_at, Unsynced unsynced = Unsynced::kLost) {
     FaultFiles files;  // installed from the start, to know the index files' handles
-    files.every_file = every_file_;
+    if (!every_file_) files.watched = IsIndexName;
+    files.armed = false;
     files.fault = fault;
     files.fail_at = fail_at;
+    files.unsynced = unsynced;
+    const std::string lost = fs::absolute("lost");
+    if (fault == Fault::kPowerLoss) files.save_to = lost;
     {
       FileSystemScope scope(&files);
       if (open_indexes_)
@@ -261,6 +189,14 @@ class IndexFaultTest : public IndexTest {
       CloseDatabases();
     }
     ClearError();
+    if (fault == Fault::kPowerLoss && files.hit) {
+      // The folder as the power loss left it.
+      for (const fs::directory_entry& e : fs::directory_iterator("."))
+        if (e.is_regular_file()) fs::remove(e.path());
+      for (const fs::directory_entry& e : fs::directory_iterator(lost))
+        fs::copy_file(e.path(), e.path().filename());
+      fs::remove_all(lost);
+    }
     return files.calls;
   }
 
@@ -308,7 +244,7 @@ class IndexFaultTest : public IndexTest {
     SCOPED_TRACE(c.name);
     Build(c);
     const auto before = Files();
-    const int calls = Run(c, Fault::kFail, 0);
+    const int calls = Run(c, Fault::kError, 0);
     const auto after = Files();
     std::map<std::string, Walk> walk_before, walk_after;
     for (const IndexUse& u : indexes_) {
@@ -318,11 +254,18 @@ class IndexFaultTest : public IndexTest {
       walk_after[u.file] = *w;
     }
     int as_before = 0, as_after = 0, refused = 0;
-    for (Fault fault : {Fault::kFail, Fault::kShort, Fault::kStop}) {
+    const std::pair<Fault, Unsynced> faults[] = {{Fault::kError, Unsynced::kLost},
+                                                 {Fault::kShortWrite, Unsynced::kLost},
+                                                 {Fault::kStop, Unsynced::kLost},
+                                                 {Fault::kPowerLoss, Unsynced::kLost},
+                                                 {Fault::kPowerLoss, Unsynced::kAllButTheFirst}};
+    for (const auto& [fault, unsynced] : faults) {
       for (int k = 1; k <= calls; ++k) {
-        SCOPED_TRACE(std::string(FaultName(fault)) + " at call " + std::to_string(k));
+        SCOPED_TRACE(
+            std::string(FaultName(fault)) + " at call " + std::to_string(k) +
+            (unsynced == Unsynced::kLost ? "" : ", all but the first unsynced write kept"));
         Restore(before);
-        Run(c, fault, k);
+        Run(c, fault, k, unsynced);
         for (const IndexUse& u : indexes_) {
           const std::string bytes = ReadFileBytes(u.file);
           std::optional<Walk> w = Reopen(u);
@@ -406,7 +349,7 @@ TEST_F(IndexFaultTest, DeleteRecLeavesEveryIndexAsItWas) {
   const OpCase c{"delete a record", kSeven, nullptr, [] { GO(3); }, [] { DeleteRec(); }};
   Build(c);
   const auto before = Files();
-  Run(c, Fault::kFail, 0);
+  Run(c, Fault::kError, 0);
   for (const IndexUse& u : indexes_) EXPECT_EQ(ReadFileBytes(u.file), before.at(u.file)) << u.file;
   Exercise(c, true);
 }

@@ -108,7 +108,8 @@ TEST_F(DbfFileTest, AppendToEmptyTableWritesCountDateAndEndMark) {
   AppendDbfRecord(t);
   EXPECT_EQ(t.record_count, 1);
   EXPECT_EQ(t.current_record, 1);
-  EXPECT_EQ(t.state, UpdateState::kAppended);
+  // The count is in the header at once, with the date.
+  EXPECT_EQ(ReadFileBytes("E.DBF").substr(4, 4), std::string("\x01\x00\x00\x00", 4));
   CloseDbf(t);
   const std::string after = ReadFileBytes("E.DBF");
   ASSERT_EQ(after.size(), before.size() + 9 + 1);
@@ -397,7 +398,7 @@ TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
     NonFatalErrors quiet;
     AppendDbfRecord(t);
     EXPECT_EQ(ErrorCode(), 101);
-    EXPECT_EQ(ErrorText(), "File:  T.DBF [Replace/Append/PutDbfRecord]");
+    EXPECT_EQ(ErrorText(), "File:  T.DBF (disk full) [Replace/Append/PutDbfRecord]");
   }
   EXPECT_EQ(t.record_count, 3);
   EXPECT_EQ(t.current_record, 1);

@@ -1,11 +1,15 @@
-// Every change to a table and its memo file completes or leaves the files as they were:
-// one failure is injected at each file call of an operation in turn (an error, or for a
-// write a short write that did put half the bytes out), and the files are then read back
-// by a reader of this test's own, twice: as a kill right after the failure would have
-// left them (then opened once, which finishes a half-done replacement), and after the
-// program went on and closed the table. Both must be the state before the operation or
-// the state after it. A model index kept through the index hooks must agree with the
-// table afterwards: a record that is in the table got its key. The states before and
+// Every change to a table and its memo file completes or leaves the files as they were,
+// whatever happens at any file call of the operation (tests/support/pass_through_files.h):
+// the call fails, or a write puts half its bytes out; the program is killed at that call;
+// the power fails there (what was written and not made durable is lost, all of it or all
+// but the first write of each file); or the disk dies there (that call and every later one
+// fail). The files are read back by a reader of this test's own, which reads what a reader
+// that stops at the end mark reads and refuses anything uncounted that such a reader would
+// see: as the kill or the power loss left them (then opened once, which finishes a
+// half-done change), and after the program went on and closed the table. Each must be the
+// state before the operation or the state after it; after a dying disk, a record that
+// could not be put back may differ, and the error then names it. A model index kept
+// through the index hooks must agree with the table afterwards. The states before and
 // after and every distinct resulting state are saved, and an independent reader,
 // python3-dbfread, reads them all at the end (tests/table/interop/fault_states.py): each
 // must read, memo texts included, exactly as the state before or the state after.
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,16 +50,25 @@ uint32_t Le(const std::string& b, size_t at, int n) {
   return v;
 }
 
-// One line a record: the deletion flag, the ID and NAME bytes, the memo text. A file
-// that claims more records than it holds, or a link outside the memo file, is a state
-// of its own that matches neither before nor after.
+// One line a record: the deletion flag, the ID and NAME bytes, the memo text. The records
+// end at the count, or before a record that begins with the end mark (an append not
+// finished); bytes after them other than the end mark would be read as records by readers
+// that stop at the mark, so they are a state of their own, as is a file that claims more
+// records than it holds or a link outside the memo file.
 std::string Contents(const std::string& dir) {
   const std::string dbf = ReadFileBytes(dir + "/T.DBF");
   const std::string dbt = ReadFileBytes(dir + "/T.DBT");
   if (dbf.size() < 32) return "short table file";
-  const uint32_t count = Le(dbf, 4, 4), hl = Le(dbf, 8, 2), rl = Le(dbf, 10, 2);
+  uint32_t count = Le(dbf, 4, 4);
+  const uint32_t hl = Le(dbf, 8, 2), rl = Le(dbf, 10, 2);
   if (dbf.size() < hl + static_cast<uint64_t>(count) * rl)
     return "header claims " + std::to_string(count) + " records, file holds fewer";
+  for (uint32_t r = 0; r < count; ++r)
+    if (dbf[hl + r * rl] == '\x1A') count = r;
+  const size_t end = hl + static_cast<size_t>(count) * rl;
+  if (dbf.size() > end && dbf[end] != '\x1A')
+    return std::to_string(dbf.size() - end) + " bytes after the " + std::to_string(count) +
+           " records without an end mark";
   std::string out = std::to_string(count) + " records\n";
   for (uint32_t r = 0; r < count; ++r) {
     const std::string rec = dbf.substr(hl + r * rl, rl);
@@ -66,10 +80,10 @@ std::string Contents(const std::string& dir) {
         return out + " link \"" + link + "\" is not a number";
       const uint64_t block = std::stoull(link.substr(digit));
       if (block * 512 >= dbt.size()) return out + " link beyond the memo file";
-      const size_t end = dbt.find('\x1A', block * 512);
-      if (end == std::string::npos) return out + " memo without end mark";
+      const size_t mark = dbt.find('\x1A', block * 512);
+      if (mark == std::string::npos) return out + " memo without end mark";
       out +=
-          " memo at " + std::to_string(block) + ": " + dbt.substr(block * 512, end - block * 512);
+          " memo at " + std::to_string(block) + ": " + dbt.substr(block * 512, mark - block * 512);
     }
     out += "\n";
   }
@@ -137,67 +151,6 @@ IndexHooks ModelIndex() {
   return h;
 }
 
-// ---- the failing file system ----
-
-enum class Fault { kError, kShortWrite };
-
-// Fails the n-th call (counted over every call of the file system); with kShortWrite
-// only writes are counted and the failing one writes half its bytes.
-struct FaultFiles : test::PassThroughFiles {
-  int fail_at = 0;
-  int calls = 0;
-  Fault fault = Fault::kError;
-  bool hit = false;
-
-  std::string failed;  // the call that failed
-
-  bool Fails(const char* call) {
-    if (++calls != fail_at) return false;
-    hit = true;
-    failed = call;
-    return true;
-  }
-  bool Any(const char* call) { return fault == Fault::kError && Fails(call); }
-
-  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
-    return Any("Open") ? 5 : P().Open(n, m, h);
-  }
-  int Create(const std::string& n, dos::Handle& h) override {
-    return Any("Create") ? 5 : P().Create(n, h);
-  }
-  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
-    if (Any("Read")) {
-      got = 0;
-      return 30;
-    }
-    return P().Read(h, b, n, got);
-  }
-  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
-    if (Fails("Write")) {
-      w = 0;
-      if (fault == Fault::kError) return 29;
-      // A full disk: half of it went out.
-      return P().Write(h, b, n / 2, w);
-    }
-    return P().Write(h, b, n, w);
-  }
-  int Seek(dos::Handle h, uint32_t pos) override { return Any("Seek") ? 25 : P().Seek(h, pos); }
-  int Size(dos::Handle h, uint32_t& size) override { return Any("Size") ? 30 : P().Size(h, size); }
-  int Truncate(dos::Handle h) override { return Any("Truncate") ? 29 : P().Truncate(h); }
-  int Commit(dos::Handle h) override { return Any("Commit") ? 29 : P().Commit(h); }
-  int Close(dos::Handle h) override {
-    const int rc = P().Close(h);
-    return Any("Close") ? 6 : rc;
-  }
-  int Delete(const std::string& n) override { return Any("Delete") ? 5 : P().Delete(n); }
-  int Rename(const std::string& f, const std::string& t) override {
-    return Any("Rename") ? 5 : P().Rename(f, t);
-  }
-  int Replace(const std::string& f, const std::string& t) override {
-    return Any("Replace") ? 5 : P().Replace(f, t);
-  }
-};
-
 // ---- the fixture: six records (two deleted), memos with wasted blocks ----
 
 std::string Link(int32_t block) {
@@ -205,7 +158,11 @@ std::string Link(int32_t block) {
   return std::string(10 - s.size(), ' ') + s;
 }
 
+// The fixture, in a folder holding nothing else (whatever an earlier run left, work files
+// and intent files included, is removed first).
 void WriteFixture() {
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    if (e.is_regular_file()) fs::remove(e.path());
   test::DbfSpec spec;
   spec.version = 0x83;
   spec.fields = {{"ID", 'C', 4}, {"NAME", 'C', 12}, {"NOTE", 'M', 10}};
@@ -269,6 +226,10 @@ const Operation kOperations[] = {
     {"PackMemoFile", 4, [] { PackMemoFile(); }},
 };
 
+using test::Fault;
+using test::FaultFiles;
+using test::Unsynced;
+
 class DurabilityTest : public test::TableTest {
  protected:
   void SetUp() override {
@@ -281,9 +242,11 @@ class DurabilityTest : public test::TableTest {
     test::TableTest::TearDown();
   }
 
-  // Opens the fixture, runs the operation with the file system given (none: POSIX)
-  // and leaves the area open.
-  void Run(const Operation& op, dos::FileSystem* files) {
+  // Opens the fixture and runs the operation, with the file system given (none: POSIX) or
+  // with `files` made for the folder as the table was opened and set up by `setup`; the
+  // area stays open.
+  void Run(const Operation& op, dos::FileSystem* other = nullptr,
+           const std::function<void(FaultFiles&)>& setup = nullptr) {
     WriteFixture();
     Select(1);
     USE("T");
@@ -292,7 +255,14 @@ class DurabilityTest : public test::TableTest {
     g_index = IdsOnDisk();
     SetIndexHooks(ModelIndex());
     NonFatalErrors quiet;
-    test::FileSystemScope scope(files);
+    faults.reset();
+    dos::FileSystem* installed = other;
+    if (setup) {
+      faults.emplace();
+      setup(*faults);
+      installed = &*faults;
+    }
+    test::FileSystemScope scope(installed);
     op.run();
   }
 
@@ -306,60 +276,179 @@ class DurabilityTest : public test::TableTest {
     CloseDatabases();
     return Contents(".");
   }
+
+  // The contents of the folder `dir` as the next start there sees them.
+  std::string ReadThere(const std::string& dir) {
+    fs::current_path(dir);
+    const std::string contents = CloseAndRead();
+    fs::current_path("..");
+    return contents;
+  }
+
+  std::optional<FaultFiles> faults;
 };
 
-TEST_F(DurabilityTest, EveryFailedCallLeavesTheStateBeforeOrAfter) {
-  const std::string root = fs::absolute("states");
+// The states of each operation: before, after, and whatever the faults leave.
+struct OperationStates {
+  std::string before, after;
+  SavedStates saved;
+};
+
+class DurabilityStates : public DurabilityTest {
+ protected:
+  // Runs the operation once without faults and saves the states before and after.
+  void Begin(const Operation& op, const std::string& test_name) {
+    states.saved = SavedStates{};
+    states.saved.dir =
+        root + "/" + test_name + " " + std::to_string(&op - kOperations) + " " + op.name;
+    WriteFixture();
+    states.before = Contents(".");
+    states.saved.Save(".", "before");
+    Run(op);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    states.after = CloseAndRead();
+    ASSERT_NE(states.before, states.after);
+    states.saved.Save(".", "after");
+  }
+  bool BeforeOrAfter(const std::string& s) const { return s == states.before || s == states.after; }
+  // The saved folder `dir`, read as the next start there reads it; removed afterwards.
+  std::string ReadSaved(const std::string& dir) {
+    const std::string contents = ReadThere(dir);
+    states.saved.SaveResult(dir);
+    fs::remove_all(dir);
+    return contents;
+  }
+  void ReadAllWithDbfread() {
+    std::string out;
+    EXPECT_EQ(ReadWithDbfread(root, out), 0) << out;
+    std::printf("%s", out.c_str());
+  }
+
+  void SetUp() override {
+    DurabilityTest::SetUp();
+    root = fs::absolute("states");
+  }
+
+  std::string root;
+  OperationStates states;
+};
+
+TEST_F(DurabilityStates, EveryFailedCallOrKillLeavesTheStateBeforeOrAfter) {
+  const std::string killed = fs::absolute("killed");
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
-    SavedStates saved;
-    saved.dir = root + "/" + std::to_string(&op - kOperations) + " " + op.name;
-    WriteFixture();
-    const std::string before = Contents(".");
-    saved.Save(".", "before");
-    Run(op, nullptr);
-    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
-    const std::string after = CloseAndRead();
-    ASSERT_NE(before, after);
-    saved.Save(".", "after");
-
+    Begin(op, "failed");
     for (Fault fault : {Fault::kError, Fault::kShortWrite}) {
       for (int n = 1;; ++n) {
-        SCOPED_TRACE((fault == Fault::kError ? "error at call " : "short write at write ") +
-                     std::to_string(n));
-        FaultFiles files;
-        files.fail_at = n;
-        files.fault = fault;
-        Run(op, &files);
+        SCOPED_TRACE(std::string(test::FaultName(fault)) + " at call " + std::to_string(n));
+        Run(op, nullptr, [&](FaultFiles& f) {
+          f.fault = fault;
+          f.fail_at = n;
+          f.save_to = killed;
+        });
         const int code = ErrorCode();
-        if (!files.hit) break;  // the operation needs fewer calls: every one was tried
-        // A kill right after the failure: the files as they are now.
-        fs::create_directory("crash");
-        for (const char* f : {"T.DBF", "T.DBT", "T.$$F", "T.$$$", "T.$$R"})
-          if (fs::exists(f)) fs::copy_file(f, std::string("crash/") + f);
+        if (!faults->hit) break;  // the operation needs fewer calls: every one was tried
+        const std::string failed = faults->failed;
         const std::map<int32_t, std::string> index = g_index;
         const std::string closed = CloseAndRead();
-        EXPECT_TRUE(closed == before || closed == after) << closed;
-        saved.SaveResult(".");
+        EXPECT_TRUE(BeforeOrAfter(closed)) << closed;
+        states.saved.SaveResult(".");
         // A failure is reported, unless the operation got over it and completed (a
         // file that could not be closed or deleted when it was no longer needed).
         if (code == 0) {
-          EXPECT_EQ(closed, after) << "a failure of " << files.failed;
+          EXPECT_EQ(closed, states.after) << "a failure of " << failed;
         }
         // The model index agrees with the table that was closed.
         EXPECT_EQ(index, IdsOnDisk());
-        fs::current_path("crash");
-        const std::string killed = CloseAndRead();
-        EXPECT_TRUE(killed == before || killed == after) << killed;
-        saved.SaveResult(".");
-        fs::current_path("..");
-        fs::remove_all("crash");
+        // A kill at the failing call: the files as they were at that moment. (A kill right
+        // after a write cut short by a full disk is a second fault; what the program does
+        // when a rewrite cannot be put back is the dying disk's test.)
+        if (fault == Fault::kError) {
+          const std::string at_kill = ReadSaved(killed);
+          EXPECT_TRUE(BeforeOrAfter(at_kill)) << at_kill;
+        } else {
+          fs::remove_all(killed);
+        }
       }
     }
   }
-  std::string out;
-  EXPECT_EQ(ReadWithDbfread(root, out), 0) << out;
-  std::printf("%s", out.c_str());
+  ReadAllWithDbfread();
+}
+
+TEST_F(DurabilityStates, APowerLossAtEveryCallKeepsTheStateBeforeOrAfter) {
+  const std::string lost = fs::absolute("lost");
+  for (const Operation& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    Begin(op, "power loss");
+    for (Unsynced unsynced : {Unsynced::kLost, Unsynced::kAllButTheFirst}) {
+      SCOPED_TRACE(unsynced == Unsynced::kLost ? "unsynced writes lost"
+                                               : "unsynced writes but the first kept");
+      int n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE("power lost at call " + std::to_string(n));
+        Run(op, nullptr, [&](FaultFiles& f) {
+          f.fault = Fault::kPowerLoss;
+          f.unsynced = unsynced;
+          f.fail_at = n;
+          f.save_to = lost;
+        });
+        if (!faults->hit) break;
+        {
+          NonFatalErrors quiet;
+          CloseDatabases();
+        }
+        const std::string found = ReadSaved(lost);
+        EXPECT_TRUE(BeforeOrAfter(found)) << found;
+      }
+      // The power lost after the operation reported success: what it did stays done.
+      Run(op, nullptr, [](FaultFiles&) {});
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      faults->SaveDurable(lost, unsynced);
+      {
+        NonFatalErrors quiet;
+        CloseDatabases();
+      }
+      EXPECT_EQ(ReadSaved(lost), states.after) << "power lost after the end";
+      EXPECT_GT(n, 1);
+    }
+  }
+  ReadAllWithDbfread();
+}
+
+TEST_F(DurabilityStates, ADyingDiskNamesTheRecordItMayHaveMixed) {
+  // Every call fails from one call on, and a write among them puts half its bytes out
+  // first: the old bytes of a record cut short cannot be put back. Whatever the disk
+  // kept is before or after, or the error names the record that may be mixed.
+  const std::string died = fs::absolute("died");
+  int mixed = 0;
+  for (const Operation& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    Begin(op, "dying disk");
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("every call failing from call " + std::to_string(n));
+      Run(op, nullptr, [&](FaultFiles& f) {
+        f.fault = Fault::kStop;
+        f.fail_at = n;
+        f.save_to = died;
+      });
+      const int code = ErrorCode();
+      const std::string text = ErrorText();
+      if (!faults->hit) break;
+      {
+        NonFatalErrors quiet;
+        CloseDatabases();
+      }
+      const std::string found = ReadSaved(died);
+      if (BeforeOrAfter(found)) continue;
+      ++mixed;
+      EXPECT_NE(code, 0);
+      EXPECT_NE(text.find("Record " + std::to_string(op.start_record) + " of "), std::string::npos)
+          << text;
+      EXPECT_NE(text.find("may be mixed"), std::string::npos) << text;
+      EXPECT_NE(text.find("T.DBF"), std::string::npos) << text;
+    }
+  }
+  EXPECT_GT(mixed, 0) << "a rewrite cut short by the dying disk";
 }
 
 TEST_F(DurabilityTest, AHalfDoneReplacementIsFinishedAtTheNextOpen) {
