@@ -148,7 +148,19 @@ class TableChecker {
     }
     CodePageBytes page(chosen);
     const uint64_t held = size_ > h_.header_length ? (size_ - h_.header_length) / rl : 0;
-    const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(h_.record_count, held));
+    uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(h_.record_count, held));
+    if (records > 0 && records == h_.record_count) {
+      // An append cut off between the header that counts its record and the record's first
+      // byte, which is still the end mark of the records before it: no reader counts it.
+      const char* first = src_.View(h_.header_length + static_cast<uint64_t>(records - 1) * rl, 1);
+      if (first != nullptr && *first == '\x1A') {
+        Fail(
+            "an append stopped before this record was whole: it begins with the end mark, so "
+            "readers end the table before it (the next open for writing takes it off the count)",
+            "", records, "", true);
+        --records;
+      }
+    }
     const uint32_t per_run = static_cast<uint32_t>(std::max<size_t>(1, kRun / rl));
     for (uint32_t r = 1; r <= records;) {
       const uint32_t n = std::min(per_run, records - r + 1);

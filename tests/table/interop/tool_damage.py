@@ -159,6 +159,21 @@ for cpg, encoding, title, words in code_page_cases:
             len(found) != 1 or words not in found[0]["problem"] or found[0]["severity"] != "warning")):
         fail("code page %r %r %r: %d %r" % (cpg, encoding, title, rc, found))
 
+# An append stopped between the header that counts its record and the record's first byte:
+# the last counted record begins with the end mark. No reader counts it: a warning, status 0,
+# and the records before it are checked as usual.
+cut = table(FIELDS, [GOOD, with_value(GOOD, 0, b"\x1a")])
+write("A.DBF", cut[:-1])
+shutil.copy("G.DBT", "A.DBT")
+rc, found, summary = findings("A")
+if rc != 0 or len(found) != 1 or found[0]["severity"] != "warning" or found[0]["record"] != 2 \
+        or "append stopped" not in found[0]["problem"] or summary["problems"] != 0:
+    fail("an append stopped before its first byte: %d %r %r" % (rc, found, summary))
+write("A.DBF", table(FIELDS, [GOOD, with_value(GOOD2, 1, b"Bad\x1a    ")]))
+rc, found, _ = findings("A")
+if rc != 0 or len(found) != 1 or found[0]["record"] != 2 or "code page" not in found[0]["problem"]:
+    fail("an end mark inside a record is not an append stopped: %d %r" % (rc, found))
+
 # Memo damage: (memo bytes, links of the two records, words).
 two, blocks = memo_file([b"first\r\n\x1a", b"second\r\n\x1a"])
 no_end, _ = memo_file([b"first\r\n\x1a", b"cut off" + b"x" * 600])
