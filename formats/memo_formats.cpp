@@ -24,7 +24,7 @@ bool HasBlockMark(std::string_view b, size_t at) {
 }  // namespace
 
 MemoKind DbtLayout(std::string_view first, MemoKind named) {
-  if (named != MemoKind::kDbt4) return MemoKind::kDbt3;
+  if (named == MemoKind::kFpt) return named;
   if (first.size() < l::kDbt4BlockSizeAt + 2) return MemoKind::kDbt3;
   const uint16_t size = bytes::GetLe16(U(first, l::kDbt4BlockSizeAt));
   if (size != 0 && size % 64 == 0) return MemoKind::kDbt4;

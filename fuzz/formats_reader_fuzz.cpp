@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoFileHeader mh;
   std::vector<MemoProblem> memo_problems;
-  const MemoKind kind = h.memo == MemoKind::kDbt4 ? DbtLayout(memo, h.memo) : h.memo;
+  const MemoKind kind = h.memo == MemoKind::kNone ? h.memo : DbtLayout(memo, h.memo);
   const bool memo_ok =
       kind != MemoKind::kNone && ParseMemoHeader(memo, kind, memo.size(), mh, memo_problems);
   const MemoReader read = [&memo](uint64_t at, char* buf, size_t n) -> size_t {

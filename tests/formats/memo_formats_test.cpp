@@ -92,7 +92,10 @@ TEST(MemoFormats, DbaseFourBlockHeaderAndLength) {
   const std::string text = "first memo";
   const std::string file = Blocks(header, 512, {kMark + Le(8 + text.size(), 4) + text});
   EXPECT_EQ(DbtLayout(file, MemoKind::kDbt4), MemoKind::kDbt4);
-  EXPECT_EQ(DbtLayout(file, MemoKind::kDbt3), MemoKind::kDbt3);
+  // The memo file's own bytes decide, also under a table whose version byte names the
+  // dBASE III layout (0x83); a .FPT stays a FoxPro memo file.
+  EXPECT_EQ(DbtLayout(file, MemoKind::kDbt3), MemoKind::kDbt4);
+  EXPECT_EQ(DbtLayout(file, MemoKind::kFpt), MemoKind::kFpt);
   const MemoFileHeader h = Header(file, MemoKind::kDbt4);
   Memo m;
   ReadMemo(h, file.size(), 1, Over(file), m);
@@ -105,6 +108,8 @@ TEST(MemoFormats, DbaseFourBlockHeaderAndLength) {
   EXPECT_EQ(DbtLayout(no_size, MemoKind::kDbt4), MemoKind::kDbt4);
   const std::string own = Blocks(Le(2, 4), 512, {"text\x1A"});
   EXPECT_EQ(DbtLayout(own, MemoKind::kDbt4), MemoKind::kDbt3);
+  EXPECT_EQ(DbtLayout(no_size, MemoKind::kDbt3), MemoKind::kDbt4);
+  EXPECT_EQ(DbtLayout(own, MemoKind::kDbt3), MemoKind::kDbt3);
   // A block size of 64 and a memo at block 8.
   std::string small = Le(10, 4) + std::string(16, '\0') + Le(64, 2);
   small.resize(512, '\0');

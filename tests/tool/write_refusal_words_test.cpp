@@ -26,6 +26,7 @@ TEST(WriteRefusalWordsTest, TheEngineNamesEachFormatAsTheReaderDoes) {
   const std::string dbt3 = test::MemoBytes(2, 0, {"text\r\n\x1A\x1A"});
   const Case cases[] = {
       {0x8B, memo, "DBT", test::Dbt4MemoBytes(512, "text")},
+      {0x83, memo, "DBT", test::Dbt4MemoBytes(512, "text")},
       {0x8E, memo, "DBT", test::Dbt4MemoBytes(512, "text")},
       {0x8E, plain, "", ""},
       {0xFB, memo, "DBT", dbt3},
@@ -50,7 +51,7 @@ TEST(WriteRefusalWordsTest, TheEngineNamesEachFormatAsTheReaderDoes) {
     formats::HeaderProblem problem;
     ASSERT_TRUE(formats::ParseTableHeader(head, header, problem)) << problem.what;
     formats::MemoKind kind = header.memo;
-    if (kind == formats::MemoKind::kDbt4) kind = formats::DbtLayout(c.memo, kind);
+    if (kind != formats::MemoKind::kNone) kind = formats::DbtLayout(c.memo, kind);
     EXPECT_EQ(engine, "a " + formats::Describe(header, kind));
   }
   // The dBASE 7 tables the reader names without reading them.

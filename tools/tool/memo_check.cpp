@@ -30,8 +30,7 @@ class MemoChecker {
       Fail("cannot be read");
       return;
     }
-    MemoKind kind = facts_.memo;
-    if (kind == MemoKind::kDbt4) kind = formats::DbtLayout(first, kind);
+    const MemoKind kind = formats::DbtLayout(first, facts_.memo);
     std::vector<formats::MemoProblem> problems;
     const bool ok = formats::ParseMemoHeader(first, kind, size_, header_, problems);
     for (const formats::MemoProblem& p : problems) Fail(p.what, p.found);

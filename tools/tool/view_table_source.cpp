@@ -107,7 +107,7 @@ bool TableViewSource::Open(const std::string& table, const std::string& encoding
       memo_problem_ = "no memo file " + expected;
     } else {
       const std::string mfirst = Head(memo_, kMemoHeadBytes);
-      if (kind != formats::MemoKind::kFpt) kind = formats::DbtLayout(mfirst, kind);
+      kind = formats::DbtLayout(mfirst, kind);
       std::vector<formats::MemoProblem> problems;
       if (!formats::ParseMemoHeader(mfirst, kind, memo_.size(), memo_header_, problems))
         memo_problem_ =

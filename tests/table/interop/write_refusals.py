@@ -1,9 +1,11 @@
 """Tables that other programs write and that the engine reads but does not write:
 `quilvara-tool import` and `pack` refuse each one, naming its format, and leave every
 file as it was (bytes, modification times, no file added), while the reading commands
-still read it and change nothing. A dBASE IV table whose memo file has the layout the
-engine writes still imports and packs, and python3-dbfread reads the result.
+read it, giving the values written, and change nothing. A dBASE IV table whose memo
+file has the layout the engine writes still imports and packs, and python3-dbfread
+reads the result.
 Usage: write_refusals.py SOURCE_DIR BUILD_DIR WORK_DIR"""
+import json
 import os
 import struct
 import subprocess
@@ -48,47 +50,63 @@ def set_version(name, byte):
 
 MEMO_ROWS = [("Harbour Trader", "Two lines\r\nof text"), ("Moonrock Miner", "One line")]
 
-# Each case: the table, its files, the format the refusal names.
+QTY_ROWS = [("Harbour Trader", 3)]
+LONG_ROWS = [("x" * 280, 5), ("short", 7)]
+
+# Each case: the table, its files, the format the refusal names, and the records the
+# reading commands give (None: the version byte is not read, and they say which it is).
 cases = []
 perl_xbase("d4.dbf", "0x8B")
-cases.append(("d4.dbf", ["d4.dbf", "d4.dbt"], "d4.dbf is a dBASE IV table with a dBASE IV memo file"))
+cases.append(("d4.dbf", ["d4.dbf", "d4.dbt"], "d4.dbf is a dBASE IV table with a dBASE IV memo file",
+              MEMO_ROWS))
 perl_xbase("sql.dbf", "0x8E")
 cases.append(("sql.dbf", ["sql.dbf", "sql.dbt"],
-              "sql.dbf is a dBASE IV SQL table with a dBASE IV memo file"))
+              "sql.dbf is a dBASE IV SQL table with a dBASE IV memo file", MEMO_ROWS))
 perl_xbase("fox2.dbf", "0xF5")
-cases.append(("fox2.dbf", ["fox2.dbf", "fox2.fpt"], "fox2.dbf is a FoxPro 2 table with a FoxPro memo file"))
+cases.append(("fox2.dbf", ["fox2.dbf", "fox2.fpt"],
+              "fox2.dbf is a FoxPro 2 table with a FoxPro memo file", MEMO_ROWS))
 pydbf("fp.dbf", "fp", "title C(20); notes M", MEMO_ROWS)
-cases.append(("fp.dbf", ["fp.dbf", "fp.fpt"], "fp.dbf is a FoxPro 2 table with a FoxPro memo file"))
+cases.append(("fp.dbf", ["fp.dbf", "fp.fpt"], "fp.dbf is a FoxPro 2 table with a FoxPro memo file",
+              MEMO_ROWS))
 pydbf("vfp.dbf", "vfp", "title C(20); notes M", MEMO_ROWS)
 cases.append(("vfp.dbf", ["vfp.dbf", "vfp.fpt"],
-              "vfp.dbf is a Visual FoxPro table with a FoxPro memo file"))
-pydbf("long.dbf", "clp", "title C(300); qty N(3,0)", [("x" * 280, 5), ("short", 7)])
+              "vfp.dbf is a Visual FoxPro table with a FoxPro memo file", MEMO_ROWS))
+pydbf("long.dbf", "clp", "title C(300); qty N(3,0)", LONG_ROWS)
 cases.append(("long.dbf", ["long.dbf"],
               "long.dbf is a dBASE III table with the character field TITLE of 300 bytes "
-              "(more than 255)"))
+              "(more than 255)", LONG_ROWS))
 # The version bytes no writer here makes, on a table python3-dbf wrote.
-for byte, label, words in [(0xFB, "foxbase", "a FoxBASE table"),
-                           (0x31, "vfp31", "a Visual FoxPro table with autoincrement fields"),
-                           (0x32, "vfp32", "a Visual FoxPro table with varchar or varbinary fields"),
-                           (0x04, "db7", "a dBASE 7 table"),
-                           (0x8C, "db7m", "a dBASE 7 table")]:
-    pydbf(label + ".dbf", "db3", "title C(20); qty N(3,0)", [("Harbour Trader", 3)])
+for byte, label, words, rows in [
+        (0xFB, "foxbase", "a FoxBASE table", QTY_ROWS),
+        (0x31, "vfp31", "a Visual FoxPro table with autoincrement fields", QTY_ROWS),
+        (0x32, "vfp32", "a Visual FoxPro table with varchar or varbinary fields", QTY_ROWS),
+        (0x04, "db7", "a dBASE 7 table", None),
+        (0x8C, "db7m", "a dBASE 7 table", None)]:
+    pydbf(label + ".dbf", "db3", "title C(20); qty N(3,0)", QTY_ROWS)
     set_version(label + ".dbf", byte)
-    cases.append((label + ".dbf", [label + ".dbf"], label + ".dbf is " + words))
-# A dBASE III table whose memo file has the dBASE IV layout (a block size in its header).
+    cases.append((label + ".dbf", [label + ".dbf"], label + ".dbf is " + words, rows))
+# A dBASE III table (0x83) with the dBASE IV memo file Perl's XBase wrote: read, checked
+# and refused in that layout alike.
+perl_xbase("d3d4.dbf", "0x8B")
+set_version("d3d4.dbf", 0x83)
+cases.append(("d3d4.dbf", ["d3d4.dbf", "d3d4.dbt"],
+              "d3d4.dbf is a dBASE III table with a dBASE IV memo file", MEMO_ROWS))
+# A dBASE III memo file whose header gives a block size: refused as the dBASE IV layout
+# it claims; read in that layout, its texts (which have no block headers) are damage.
 pydbf("mixed.dbf", "db3", "title C(20); notes M", MEMO_ROWS)
 with open("mixed.dbt", "r+b") as f:
     f.seek(20)
     f.write(struct.pack("<H", 1024))
 cases.append(("mixed.dbf", ["mixed.dbf", "mixed.dbt"],
-              "mixed.dbf is a dBASE III table with a dBASE IV memo file of 1024-byte blocks"))
+              "mixed.dbf is a dBASE III table with a dBASE IV memo file of 1024-byte blocks",
+              "block header FF FF 08 00"))
 
 with open("rows.csv", "w") as f:
     f.write("TITLE\nA new title\n")
 
 # The files an hour in the past, so that any write, even of the same bytes, shows.
 past = os.stat(".").st_mtime - 3600
-for _, files, _ in cases:
+for _, files, _, _ in cases:
     for name in files:
         os.utime(name, (past, past))
 
@@ -102,7 +120,7 @@ def run(*args):
     return r.returncode, r.stdout, r.stderr
 
 
-for table, files, words in cases:
+for table, files, words, rows in cases:
     before = state(files)
     listing = sorted(os.listdir("."))
     for command in (["import", table, "rows.csv"], ["pack", table]):
@@ -114,20 +132,31 @@ for table, files, words in cases:
             fail("%s changed %s" % (command, table))
         if sorted(os.listdir(".")) != listing:
             fail("%s left files behind: %s" % (command, sorted(set(os.listdir(".")) - set(listing))))
-    # The reading commands still read it (whatever they make of it) and write nothing.
+    # The reading commands read it as the writer wrote it (or name the version byte they
+    # do not read, or the damage the memo file's own layout shows) and write nothing.
     for command in (["info", table], ["dump", table], ["dump", "--json", table], ["check", table]):
         rc, out, err = run(*command)
-        if "Traceback" in err or rc not in (0, 1):
-            fail("%s: status %d %r" % (command, rc, err))
+        if isinstance(rows, list):
+            ok = rc == 0 and err == ""
+        elif rows is None:
+            ok = rc == 1 and "version byte 0x%02X" % open(table, "rb").read(1)[0] in out + err
+        elif command[0] == "info":  # the header alone, in the layout it claims
+            ok = rc == 0 and "dBASE IV memo file, blocks of 1024 bytes" in out
+        else:
+            ok = rc == 1 and rows in out + err
+        if not ok:
+            fail("%s: status %d, %r %r" % (command, rc, out[-300:], err))
         if state(files) != before or sorted(os.listdir(".")) != listing:
             fail("%s wrote to %s" % (command, table))
-
-# The ones the engine reads are read: info and dump end with status 0.
-for table in ("d4.dbf", "long.dbf", "mixed.dbf"):
-    for command in (["info", table], ["dump", table]):
-        rc, out, err = run(*command)
-        if rc != 0:
-            fail("%s: status %d %r" % (command, rc, err))
+        if command[-2] == "--json" and isinstance(rows, list):
+            got = []
+            for line in out.splitlines():
+                fields = list(json.loads(line)["fields"].values())
+                got.append(tuple(fields))
+            want = [tuple(v.replace("\r\n", "\n") if isinstance(v, str) else v for v in r)
+                    for r in rows]
+            if got != want:
+                fail("%s: %r, expected %r" % (command, got, want))
 
 # A dBASE IV table with a memo file of the dBASE III layout is written as before.
 pydbf("d4iii.dbf", "db3", "title C(20); notes M", MEMO_ROWS)
