@@ -27,8 +27,10 @@ MemoKind DbtLayout(std::string_view first, MemoKind named) {
   if (named == MemoKind::kFpt) return named;
   if (first.size() < l::kDbt4BlockSizeAt + 2) return MemoKind::kDbt3;
   const uint16_t size = bytes::GetLe16(U(first, l::kDbt4BlockSizeAt));
-  if (size != 0 && size % 64 == 0) return MemoKind::kDbt4;
   if (HasBlockMark(first, l::kDbt3BlockSize)) return MemoKind::kDbt4;
+  // Writers of the dBASE III layout may put its block size of 512 there too.
+  if (size != 0 && size % 64 == 0 && (named == MemoKind::kDbt4 || size != 512))
+    return MemoKind::kDbt4;
   return MemoKind::kDbt3;
 }
 

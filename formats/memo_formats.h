@@ -36,13 +36,14 @@ struct MemoProblem {
 // of the file).
 using MemoReader = std::function<size_t(uint64_t offset, char* buffer, size_t size)>;
 
-// The layout of a memo file as its own bytes show it: a .DBT is dBASE IV when its
-// header holds a block size (a multiple of 64) or block 1 starts with the block mark
-// FF FF 08 00, whatever layout the table's version byte names (a dBASE III table may
-// come with a dBASE IV memo file, a dBASE IV table with one of the dBASE III layout);
-// dBASE III otherwise. The engine's write refusal names such files by the same rule.
-// A FoxPro .FPT (named kFpt) stays one. first holds the file's first bytes (header
-// and, when there, the start of block 1).
+// The layout of a memo file as its own bytes show it: a .DBT is dBASE IV when block 1
+// starts with the block mark FF FF 08 00 or its header holds a block size (a multiple
+// of 64), whatever layout the table's version byte names (a dBASE III table may come
+// with a dBASE IV memo file, a dBASE IV table with one of the dBASE III layout); only a
+// block size of 512 beside a table that names the dBASE III layout (named kDbt3) is no
+// sign, as writers of that layout put it there too. dBASE III otherwise. The engine's
+// write refusal names memo files by the same rule. A FoxPro .FPT (named kFpt) stays one. first
+// holds the file's first bytes (header and, when there, the start of block 1).
 MemoKind DbtLayout(std::string_view first, MemoKind named);
 
 // Takes the memo file header apart. Problems: a file shorter than its header, a block

@@ -74,7 +74,8 @@ bool OpenMemoNamed(AreaMemo& m, const std::string& file) {
   if (TableOpenMode() == dos::OpenMode::kReadWrite) {
     std::string first;
     rc = ReadMemoPeek(h, first);
-    const std::string why = rc == 0 ? MemoNotWritten(first) : std::string();
+    const bool dbase3_table = CurrentArea() && CurrentArea()->table.header[0] == 0x83;
+    const std::string why = rc == 0 ? MemoNotWritten(first, dbase3_table) : std::string();
     if (rc != 0 || !why.empty()) {
       dos::Close(h);
       if (rc != 0) {

@@ -85,7 +85,7 @@ std::string MemoWords(const Format& f, const MemoPeek& memo) {
   std::string first;
   if (!memo || !memo(f.memo_ext, first)) return "";
   if (std::strcmp(f.memo_ext, "FPT") == 0) return "a FoxPro memo file";
-  const std::string words = MemoNotWritten(first);
+  const std::string words = MemoNotWritten(first, f.version == 0xFB);
   return words.empty() ? "a dBASE III memo file" : words;
 }
 
@@ -107,12 +107,12 @@ bool PeekMemoFile(const std::string& name, std::string& first) {
   return read;
 }
 
-std::string MemoNotWritten(std::string_view first) {
+std::string MemoNotWritten(std::string_view first, bool dbase3_table) {
   if (first.size() < 22) return "";
   static const uint8_t kBlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
   const uint16_t block_size = bytes::GetLe16(U(first, 20));
   const bool marked = first.size() >= 516 && std::memcmp(first.data() + 512, kBlockMark, 4) == 0;
-  if (block_size == 0 && !marked) return "";
+  if ((block_size == 0 || (dbase3_table && block_size == 512)) && !marked) return "";
   if (!marked && block_size % 64 != 0)
     return "a memo file whose header gives blocks of " + std::to_string(block_size) + " bytes";
   std::string words = "a dBASE IV memo file";
@@ -140,7 +140,7 @@ std::string TableNotWritten(std::string_view head, const MemoPeek& memo) {
   if (version == 0x83 || version == 0x8B) {
     std::string first;
     if (memo && memo("DBT", first)) {
-      const std::string words = MemoNotWritten(first);
+      const std::string words = MemoNotWritten(first, version == 0x83);
       if (!words.empty()) return f->name + (" with " + words);
     }
   }

@@ -65,8 +65,12 @@ std::string TableFileNotWritten(const std::string& file, std::string_view head);
 bool CheckTableWritable(const std::string& name, const std::string& operation);
 
 // Why the engine does not write the memo file whose first bytes are first: "a dBASE IV
-// memo file", "a dBASE IV memo file of 64-byte blocks"; empty when it writes it.
-std::string MemoNotWritten(std::string_view first);
+// memo file", "a dBASE IV memo file of 64-byte blocks"; empty when it writes it. The
+// dBASE IV layout shows by the block mark FF FF 08 00 at block 1 or by a block size in
+// the header; beside a table whose version byte names the dBASE III layout (0x83,
+// FoxBASE: dbase3_table), a block size of 512 alone is no sign of it (some writers of
+// that layout put one there), as the formats reader takes it too.
+std::string MemoNotWritten(std::string_view first, bool dbase3_table);
 
 // Raises 1300 with the file's name (without its folder) + " is " + what + ": read-only
 // here [" + operation + "]" and keeps the text before the brackets for

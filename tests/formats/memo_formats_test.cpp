@@ -110,6 +110,16 @@ TEST(MemoFormats, DbaseFourBlockHeaderAndLength) {
   EXPECT_EQ(DbtLayout(own, MemoKind::kDbt4), MemoKind::kDbt3);
   EXPECT_EQ(DbtLayout(no_size, MemoKind::kDbt3), MemoKind::kDbt4);
   EXPECT_EQ(DbtLayout(own, MemoKind::kDbt3), MemoKind::kDbt3);
+  // A block size of 512 and no block mark, as writers of the dBASE III layout leave
+  // it too: dBASE III beside a dBASE III table, dBASE IV beside a dBASE IV one; any other
+  // block size is no dBASE III memo file.
+  std::string sized = own;
+  sized[20] = 0x00;
+  sized[21] = 0x02;
+  EXPECT_EQ(DbtLayout(sized, MemoKind::kDbt3), MemoKind::kDbt3);
+  EXPECT_EQ(DbtLayout(sized, MemoKind::kDbt4), MemoKind::kDbt4);
+  sized[21] = 0x04;
+  EXPECT_EQ(DbtLayout(sized, MemoKind::kDbt3), MemoKind::kDbt4);
   // A block size of 64 and a memo at block 8.
   std::string small = Le(10, 4) + std::string(16, '\0') + Le(64, 2);
   small.resize(512, '\0');

@@ -3,7 +3,8 @@ every type, dump then import into a new table of the same layout gives the same 
 bytes and memo file (deleted records, single empty values, blank numbers, 15-digit whole
 numbers, a number with an exponent, memos, control bytes); numbers are stored from
 their digits, never rounded; text that is not well-formed UTF-8 is refused with record
-and field. Usage: tool_import_e2e.py SOURCE_DIR BUILD_DIR WORK_DIR"""
+and field, and so is a table whose texts are in another code page than 437.
+Usage: tool_import_e2e.py SOURCE_DIR BUILD_DIR WORK_DIR"""
 import os
 import struct
 import subprocess
@@ -145,4 +146,24 @@ for csv, where, what in refused:
         fail("import of %r: status %d, %r" % (csv, rc, err))
     if read("R.DBF") != before:
         fail("a refused import of %r changed the table" % csv)
+
+# A table whose texts the reading commands take in another code page (a .CPG file
+# beside it, header byte 29 of a shapefile writer) gets no code page 437 bytes.
+with open("m.csv", "wb") as f:
+    f.write(b"NAME\nM\xc3\xbcller\n")
+for table, cpg, driver, words in [("U", b"UTF-8\n", 0, "UTF-8, from the .CPG file"),
+                                  ("P", None, 0x57, "1252 (ANSI), from header byte 29")]:
+    must("create", table, "NAME:C:20")
+    if cpg:
+        with open(table + ".CPG", "wb") as f:
+            f.write(cpg)
+    with open(table + ".DBF", "r+b") as f:
+        f.seek(29)
+        f.write(bytes([driver]))
+    before = read(table + ".DBF")
+    rc, out, err = run("import", table, "m.csv")
+    if rc != 1 or words not in err or "code page 437 only. Nothing was changed." not in err:
+        fail("import into a table of %s: status %d, %r" % (words, rc, err))
+    if read(table + ".DBF") != before:
+        fail("a refused import into a table of %s changed it" % words)
 print("ok")

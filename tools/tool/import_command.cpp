@@ -9,10 +9,12 @@
 #include "table/dates.h"
 #include "table/errors.h"
 #include "table/fields.h"
+#include "table/in_use.h"
 #include "table/memo.h"
 #include "table/memo_file.h"
 #include "table/work_areas.h"
 #include "tools/tool/exact_values.h"
+#include "tools/tool/table_source.h"
 #include "tools/tool/text_codec.h"
 #include "tools/tool/tool_files.h"
 #include "tools/tool/tool_messages.h"
@@ -218,6 +220,17 @@ int ImportCommand(const std::string& name, const std::string& csv_name) {
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (!ParseCsv(text, rows, error)) return Problem(csv_name + ": " + error);
   if (rows.empty()) return Problem(csv_name + ": no header row");
+  // Texts are written in code page 437. A table whose texts the reading commands take
+  // in another code page (its .CPG file, header byte 29) would get bytes that its
+  // readers show as other letters: refused before anything is written.
+  {
+    TableSource source;
+    std::string why;
+    if (source.Open(name, "", why) && source.code_page().number != 437)
+      return Problem(BaseFileName(source.table_file()) + " holds texts in " +
+                     source.code_page().label + ", " + source.code_page_source() +
+                     ": import writes code page 437 only. Nothing was changed.");
+  }
   if (!OpenTable(name)) return kProblem;
   DbfTable& t = CurrentArea()->table;
   // Each column's field number, 0 for the deletion flag.

@@ -170,6 +170,21 @@ rc, out, err = run("pack", "d4iii.dbf")
 if rc != 0 or "3 records kept, 1 removed" not in out:
     fail("pack of a dBASE IV table with a dBASE III memo file: %d %r %r" % (rc, out, err))
 
+# A dBASE III table with memos that Perl's XBase wrote (its memo file's header gives
+# the block size 512, with texts of the dBASE III layout) is written too.
+perl_xbase("d3perl.dbf", "0x03")
+if open("d3perl.dbt", "rb").read()[20:22] != struct.pack("<H", 512):
+    fail("Perl's XBase no longer writes the block size 512 into a dBASE III memo file")
+rc, out, err = run("import", "d3perl.dbf", "more.csv")
+if rc != 0:
+    fail("import into Perl's XBase dBASE III table: %d %r" % (rc, err))
+rc, out, err = run("dump", "--json", "d3perl.dbf")
+got = [tuple(json.loads(line)["fields"].values()) for line in out.splitlines()]
+want = [(t, n.replace("\r\n", "\n")) for t, n in MEMO_ROWS + [
+    ("Ostra C", "A third text\nof two lines\n"), ("Deep Blue", "Kept\n")]]
+if rc != 0 or got != want:
+    fail("Perl's XBase dBASE III table after import: %d %r %r" % (rc, got, err))
+
 raw = open("d4iii.dbf", "rb").read()
 if raw[0] != 0x8B:
     fail("the version byte 0x8B was not kept: 0x%02X" % raw[0])
