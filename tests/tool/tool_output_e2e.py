@@ -112,4 +112,15 @@ for name, shown, what in (("F", "F.DBF", "a FIFO"), ("D", "D.DBF", "a folder"),
 rc, out, err = run("import", "B", "F.DBF", timeout=10)
 if rc != 1 or "F.DBF" not in err:
     fail("import from a FIFO: %r %r" % (rc, err))
+
+# A memo file or report form named in place of a table is named as what it is, never
+# taken apart as a table (its first byte read as a version byte).
+write("NOTES.DBT", b"\x02\0\0\0" + b"\0" * 508 + b"text\x1a")
+write("LIST.FRM", b"\x02" + b"\0" * 1989)
+for command in ("info", "dump"):
+    for name, what in (("NOTES.DBT", "is a memo file; name its table"),
+                       ("LIST.FRM", "is a report form, not a table")):
+        rc, out, err = run(command, name)
+        if rc != 1 or name + " " + what not in err or "version byte" in err:
+            fail("%s %s: %r %r" % (command, name, rc, err))
 print("ok")

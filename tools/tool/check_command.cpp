@@ -20,26 +20,6 @@
 namespace qv::tool {
 namespace {
 
-std::string Extension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-// What a file named on the command line is taken for, by its extension.
-enum class Kind { kTable, kIndex, kMemo, kReportForm };
-
-Kind KindOf(const std::string& name) {
-  const std::string ext = Extension(name);
-  if (ext == "IND") return Kind::kIndex;
-  if (ext == "DBT" || ext == "FPT") return Kind::kMemo;
-  if (ext == "FRM") return Kind::kReportForm;
-  return Kind::kTable;
-}
-
 // Bytes found, readable on a terminal inside quotes: code page 437 as UTF-8, quotes and
 // backslashes after a backslash, control bytes as \xHH.
 std::string Shown(const std::string& bytes) {
@@ -139,11 +119,11 @@ int RunCheck(const std::vector<std::string>& args, bool json, const std::string&
   // A memo file or report form is not taken apart as a table or an index: it is named
   // as what it is.
   for (const std::string& name : args) {
-    const Kind kind = KindOf(name);
-    if (kind == Kind::kMemo || kind == Kind::kReportForm) {
+    const FileKind kind = KindOfFile(name);
+    if (kind == FileKind::kMemo || kind == FileKind::kReportForm) {
       const std::string shown = DisplayText(name);
       std::fprintf(stderr, "quilvara-tool: %s\n",
-                   (kind == Kind::kMemo
+                   (kind == FileKind::kMemo
                         ? shown + " is a memo file; name its table (it is checked with it)"
                         : shown + " is a report form, not a table; check takes a table and its "
                                   "index files")
@@ -151,8 +131,8 @@ int RunCheck(const std::vector<std::string>& args, bool json, const std::string&
       return 1;
     }
   }
-  const Kind first = KindOf(args[0]);
-  if (first == Kind::kTable) {
+  const FileKind first = KindOfFile(args[0]);
+  if (first == FileKind::kTable) {
     table = DefaultExt(args[0], "DBF");
     files.push_back(table);
     first_index = 1;

@@ -72,6 +72,13 @@ bool TableSource::Open(const std::string& name, const std::string& encoding, std
 bool TableSource::OpenOnce(const std::string& name, const std::string& encoding, std::string& error,
                            bool& replaced) {
   Close();
+  // A memo file or report form named in place of a table is named as what it is.
+  const FileKind kind = KindOfFile(name);
+  if (kind == FileKind::kMemo || kind == FileKind::kReportForm) {
+    error = name + (kind == FileKind::kMemo ? " is a memo file; name its table"
+                                            : " is a report form, not a table");
+    return false;
+  }
   table_file_ = DefaultExt(name, "DBF");
   memo_file_.clear();
   memo_missing_.clear();

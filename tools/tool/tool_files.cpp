@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 
@@ -29,6 +31,27 @@ std::string NotRegularFile(const std::string& name) {
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
   if (S_ISSOCK(st.st_mode)) return "a socket";
   return "not a file";
+}
+
+namespace {
+
+std::string Extension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  const size_t slash = name.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+FileKind KindOfFile(const std::string& name) {
+  const std::string ext = Extension(name);
+  if (ext == "IND") return FileKind::kIndex;
+  if (ext == "DBT" || ext == "FPT") return FileKind::kMemo;
+  if (ext == "FRM") return FileKind::kReportForm;
+  return FileKind::kTable;
 }
 
 }  // namespace qv::tool

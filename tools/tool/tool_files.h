@@ -15,4 +15,9 @@ bool ReadWholeFile(const std::string& name, std::string& bytes);
 // once (a FIFO is never waited on); this says why.
 std::string NotRegularFile(const std::string& name);
 
+// What a file named on the command line is taken for, by its extension (case not
+// counted): .IND an index, .DBT and .FPT a memo file, .FRM a report form, else a table.
+enum class FileKind { kTable, kIndex, kMemo, kReportForm };
+FileKind KindOfFile(const std::string& name);
+
 }  // namespace qv::tool
