@@ -1,10 +1,12 @@
 """Small hand-made table, memo and index files for the tool's checks (the exact bytes,
 built field by field), and running the tool on them."""
+import contextlib
 import json
 import os
 import shutil
 import struct
 import subprocess
+import tempfile
 
 
 def write(name, data):
@@ -24,6 +26,29 @@ def unprivileged():
     if os.geteuid() == 0 and shutil.which("setpriv"):
         return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
     return []
+
+
+@contextlib.contextmanager
+def unprivileged_copies(tool, folder):
+    """For a run under unprivileged(): copies of the program and of a folder (modes
+    kept) in a fresh folder under /tmp that anyone may search, because nobody need not
+    reach the checkout (a clone under a private folder, as CI runners make). Yields the
+    paths to use: the copies, or the originals when nothing runs as nobody."""
+    if not unprivileged():
+        yield tool, folder
+        return
+    place = tempfile.mkdtemp(prefix="qv-nobody-", dir="/tmp")
+    try:
+        os.chmod(place, 0o755)
+        tool_copy = os.path.join(place, os.path.basename(tool))
+        shutil.copy2(tool, tool_copy)
+        folder_copy = os.path.join(place, os.path.basename(folder))
+        shutil.copytree(folder, folder_copy)
+        yield tool_copy, folder_copy
+    finally:
+        for d, _, _ in os.walk(place):
+            os.chmod(d, 0o755)
+        shutil.rmtree(place, ignore_errors=True)
 
 
 def check_json(tool, *files):

@@ -11,7 +11,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixtures import check_json, memo_file, old_table, run_tool, table, unprivileged, write  # noqa
+from fixtures import (check_json, memo_file, old_table, run_tool, table, unprivileged,  # noqa
+                      unprivileged_copies, write)
 from readers import arguments, fail  # noqa
 
 src, build, work, tool = arguments()
@@ -344,13 +345,15 @@ for f in ("G.DBF", "G.DBT"):
     shutil.copy(f, "ro")
     os.chmod(os.path.join("ro", f), 0o444)
 os.chmod("ro", 0o555)
-before = [open(os.path.join("ro", f), "rb").read() for f in ("G.DBF", "G.DBT")]
-for args in (["check", "ro/G"], ["dump", "--json", "ro/G"], ["dump", "ro/G"], ["info", "ro/G"]):
-    r = subprocess.run(unprivileged() + [tool, *args], capture_output=True, text=True)
-    if r.returncode != 0 or not r.stdout:
-        fail("%s on read-only files: %r %r" % (args, r.stdout, r.stderr))
-if [open(os.path.join("ro", f), "rb").read() for f in ("G.DBF", "G.DBT")] != before:
-    fail("a reading command changed a read-only file")
+with unprivileged_copies(tool, "ro") as (ro_tool, ro):
+    before = [open(os.path.join(ro, f), "rb").read() for f in ("G.DBF", "G.DBT")]
+    for args in (["check"], ["dump", "--json"], ["dump"], ["info"]):
+        r = subprocess.run(unprivileged() + [ro_tool, *args, os.path.join(ro, "G")],
+                           capture_output=True, text=True)
+        if r.returncode != 0 or not r.stdout:
+            fail("%s on read-only files: %r %r" % (args, r.stdout, r.stderr))
+    if [open(os.path.join(ro, f), "rb").read() for f in ("G.DBF", "G.DBT")] != before:
+        fail("a reading command changed a read-only file")
 os.chmod("ro", 0o755)
 
 shutil.rmtree(work, ignore_errors=True)
