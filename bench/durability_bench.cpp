@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
   BenchPack(dir, n);
   BenchRecordWrites(dir);
   qv::CloseDatabases();
-  std::system(("rm -rf '" + dir + "'").c_str());
+  if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
+    std::fprintf(stderr, "durability_bench: %s not removed\n", dir.c_str());
   return 0;
 }

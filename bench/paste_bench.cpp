@@ -103,7 +103,10 @@ Result Paste(size_t length) {
   while (sent < paste.size()) {
     pollfd p{master, POLLIN | POLLOUT, 0};
     if (::poll(&p, 1, 5000) <= 0) break;
-    if (p.revents & POLLIN) (void)::read(master, buf, sizeof buf);
+    if (p.revents & POLLIN) {
+      const ssize_t drawn = ::read(master, buf, sizeof buf);  // dropped
+      (void)drawn;
+    }
     if (p.revents & POLLOUT) {
       const ssize_t w = ::write(master, paste.data() + sent, paste.size() - sent);
       if (w > 0) sent += static_cast<size_t>(w);
@@ -111,7 +114,8 @@ Result Paste(size_t length) {
   }
   const auto t1 = Drain(master, kQuietMs);
   const std::string save = "\x1b[1;5F";  // Ctrl-End
-  (void)::write(master, save.data(), save.size());
+  if (::write(master, save.data(), save.size()) != static_cast<ssize_t>(save.size()))
+    std::fprintf(stderr, "paste_bench: Ctrl-End not sent\n");
 
   Result r;
   r.pasted = pasted;
@@ -119,7 +123,10 @@ Result Paste(size_t length) {
   for (;;) {
     pollfd p[2] = {{master, POLLIN, 0}, {report[0], POLLIN, 0}};
     if (::poll(p, 2, 10000) <= 0) break;
-    if (p[0].revents & POLLIN) (void)::read(master, buf, sizeof buf);
+    if (p[0].revents & POLLIN) {
+      const ssize_t drawn = ::read(master, buf, sizeof buf);  // dropped
+      (void)drawn;
+    }
     if (p[1].revents & (POLLIN | POLLHUP)) {
       const ssize_t n = ::read(report[0], buf, sizeof buf);
       if (n <= 0) break;

@@ -68,7 +68,10 @@ int main(int argc, char** argv) {
   qv::FatalErrorsOff();
   MakeCatalogue(tool, root + "/data/PRGLIB.spec", n);
   qv::Index_On(qv::TitleKeyMaker, "PRGLIB.IND");
-  std::system(("cp " + root + "/data/dist/PRGLIB.RPT .").c_str());
+  if (std::system(("cp " + root + "/data/dist/PRGLIB.RPT .").c_str()) != 0) {
+    std::fprintf(stderr, "report_bench: cannot copy PRGLIB.RPT\n");
+    return 1;
+  }
 
   std::vector<double> ours, plain;
   size_t bytes = 0;

@@ -3,6 +3,20 @@
 # (man/CMakeLists.txt), and a Debian package built from the same rules (cpack -G DEB
 # in the build folder). The shared files themselves are named in shared_files.cmake.
 install(TARGETS quilvara quilvara-tool quilvara-rptc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The documentation folder (share/doc/quilvara): the README, the copyright file and the
+# changelog, compressed as Debian's packages have it (gzip -9n: no name, no time).
+set(_qv_changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
+add_custom_command(
+  OUTPUT ${_qv_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/cmake/package/changelog > ${_qv_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/package/changelog
+  COMMENT "Changelog for the documentation folder")
+add_custom_target(qv_changelog ALL DEPENDS ${_qv_changelog})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/package/copyright
+              ${_qv_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 list(TRANSFORM QV_SHARED_FILES PREPEND ${CMAKE_SOURCE_DIR}/data/dist/ OUTPUT_VARIABLE _qv_shared)
 install(FILES ${_qv_shared} DESTINATION ${CMAKE_INSTALL_DATADIR}/quilvara)
 # The build folder is laid out as an installation too (bin/ beside share/quilvara/), so
@@ -51,7 +65,7 @@ install(FILES ${_qv_sample} DESTINATION ${CMAKE_INSTALL_DATADIR}/quilvara/sample
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quilvara)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "QUILVARA maintainers <quilvara@localhost>")
+set(CPACK_PACKAGE_CONTACT "QUILVARA developers <quilvara@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode catalogue of a software collection")
 set(CPACK_PACKAGE_DESCRIPTION "\
 A single-user catalogue of a software collection for terminals, kept in

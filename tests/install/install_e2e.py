@@ -35,8 +35,10 @@ SHARED = ["usr/share/quilvara/%s.RPT" % r for r in REPORTS] + ["usr/share/quilva
 SAMPLE = ["usr/share/quilvara/sample/" + f for f in
           ("CATEGORY.DBF", "PRGLIB.DBF", "PRGLIB.DBT", "PUBLISH.DBF", "PUBLISH.DBT")]
 PROGRAMS = ["usr/bin/quilvara", "usr/bin/quilvara-tool", "usr/bin/quilvara-rptc"]
-PAGES = ["usr/share/man/man1/quilvara.1.gz", "usr/share/man/man1/quilvara-tool.1.gz"]
-EXPECTED = PROGRAMS + SHARED + SAMPLE + PAGES
+PAGES = ["usr/share/man/man1/quilvara.1.gz", "usr/share/man/man1/quilvara-tool.1.gz",
+         "usr/share/man/man1/quilvara-rptc.1.gz"]
+DOCS = ["usr/share/doc/quilvara/" + f for f in ("README.md", "copyright", "changelog.gz")]
+EXPECTED = PROGRAMS + SHARED + SAMPLE + PAGES + DOCS
 TABLES = ["CATEGORY.DBF", "PRGLIB.DBF", "PRGLIB.DBT", "PUBLISH.DBF", "PUBLISH.DBT"]
 
 
@@ -163,11 +165,48 @@ def render_checks(page):
     return text
 
 
+def rptc_checks(tmp, page):
+    """quilvara-rptc's --help and --version on stdout with status 0, a usage error with
+    2, and the example of its manual page compiled into a form of two columns."""
+    rptc = os.path.join(BUILD, "bin", "quilvara-rptc")
+    for args, words in ((["--help"], "usage: quilvara-rptc SOURCE OUTPUT.RPT"),
+                        (["--version"], "quilvara-rptc ")):
+        r = subprocess.run([rptc, *args], text=True, capture_output=True)
+        e2e.check(r.returncode == 0 and r.stdout.startswith(words) and r.stderr == "",
+                  "quilvara-rptc %s: %d %r %r" % (args, r.returncode, r.stdout, r.stderr))
+    for args in ([], ["--frobnicate"], ["--frobnicate", "x", "y"]):
+        r = subprocess.run([rptc, *args], text=True, capture_output=True)
+        e2e.check(r.returncode == 2 and "usage:" in r.stderr and r.stdout == "",
+                  "quilvara-rptc %s is a usage error: %d %r" % (args, r.returncode, r.stderr))
+    e2e.check("quilvara-rptc TITLES.rpt.txt TITLES.RPT" in page, "the page shows the call")
+    with open(os.path.join(SOURCE, "man", "quilvara-rptc.1.scd")) as f:
+        scd = f.read()
+    example = scd[scd.index("# EXAMPLE"):]
+    source = example.split("```\n")[1]
+    with open(os.path.join(tmp, "TITLES.rpt.txt"), "w") as f:
+        f.write(source)
+    out = os.path.join(tmp, "TITLES.RPT")
+    r = subprocess.run([rptc, os.path.join(tmp, "TITLES.rpt.txt"), out], text=True,
+                       capture_output=True)
+    e2e.check(r.returncode == 0, "the page's example compiles: %r\n%s" % (r.stderr, source))
+    if r.returncode == 0:
+        with open(out, "rb") as f:
+            form = f.read()
+        # Header, definition and two column records; the title and the column count.
+        e2e.check(len(form) == 114 + 1848 + 2 * 393, "form of %d bytes" % len(form))
+        e2e.check(form[1:16] == b"KALDO RPT V2.80", "signature %r" % form[1:16])
+        title = b"TITLES BY CATEGORY;with their cost"
+        e2e.check(form[114] == len(title) and form[115:115 + len(title)] == title,
+                  "title %r" % form[115:150])
+        e2e.check(form[114 + 778:114 + 780] == b"\x02\x00", "two columns")
+
+
 def manpages(tmp):
     man = os.path.join(BUILD, "man")
     quilvara = render_checks(os.path.join(man, "quilvara.1"))
     tool_page = render_checks(os.path.join(man, "quilvara-tool.1"))
-    for gz in ("quilvara.1.gz", "quilvara-tool.1.gz"):  # the installed form
+    rptc_page = render_checks(os.path.join(man, "quilvara-rptc.1"))
+    for gz in ("quilvara.1.gz", "quilvara-tool.1.gz", "quilvara-rptc.1.gz"):  # installed form
         with gzip.open(os.path.join(man, gz), "rt") as f, \
                 open(os.path.join(man, gz[:-3])) as g:
             e2e.check(f.read() == g.read(), gz + " holds the page")
@@ -175,6 +214,7 @@ def manpages(tmp):
     for text in ("/M/", "F12", "QUILVARA_LPT1", "QUILVARA_SHARE", "ESCDELAY", "EXIT STATUS",
                  "EDITOR.HLP", "PRGLIB.DBF", "quilvara-tool init"):
         e2e.check(text in quilvara, "quilvara(1) tells about " + text)
+    rptc_checks(tmp, rptc_page)
     # Every command the tool lists has its entry with an example.
     help_text = run([os.path.join(BUILD, "bin", "quilvara-tool"), "--help"]).stdout
     commands = re.findall(r"^  ([a-z]+) ", help_text, re.M)
@@ -220,8 +260,14 @@ def package(tmp):
         os.makedirs(os.path.join(root, d))
     for f in ("status", "available"):
         open(os.path.join(root, "var/lib/dpkg", f), "w").close()
+    # dpkg looks for ldconfig and start-stop-daemon on PATH, and an ordinary user's PATH
+    # has no sbin folders.
+    path = os.environ.get("PATH", "/usr/bin:/bin")
+    for d in ("/usr/sbin", "/sbin"):
+        if d not in path.split(":"):
+            path += ":" + d
     run(["dpkg", "--root=" + root, "--force-not-root", "--force-depends", "--log=/dev/null",
-         "-i", deb])
+         "-i", deb], env=dict(os.environ, PATH=path))
     e2e.check(files_under(os.path.join(root, "usr")) ==
               sorted(f[4:] for f in EXPECTED), "dpkg installed the files")
     init_catalogue(os.path.join(root, "usr/bin/quilvara-tool"), os.path.join(tmp, "cat"))

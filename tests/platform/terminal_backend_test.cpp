@@ -121,7 +121,10 @@ TEST(TerminalBackend, InputBeyondTheQueuesArrivesWholeAndInOrder) {
         {master, static_cast<short>(POLLIN | (ready && sent < in.bytes.size() ? POLLOUT : 0)), 0},
         {report[0], POLLIN, 0}};
     if (::poll(p, 2, 1000) < 0) break;
-    if (p[0].revents & POLLIN) (void)::read(master, buf, sizeof buf);
+    if (p[0].revents & POLLIN) {
+      const ssize_t drawn = ::read(master, buf, sizeof buf);  // dropped
+      (void)drawn;
+    }
     if (p[0].revents & POLLOUT) {
       const ssize_t w = ::write(master, in.bytes.data() + sent, in.bytes.size() - sent);
       if (w > 0) sent += static_cast<size_t>(w);
@@ -168,12 +171,12 @@ TEST(TerminalBackend, ALatin1LocaleGetsLatin1OnScreenAndFromTheKeyboard) {
     for (size_t i = 0; i < text.size(); ++i)
       pc::CellAt(static_cast<int>(i), 0).ch = static_cast<uint8_t>(text[i]);
     pc::Refresh();
-    (void)::write(report[1], "ready\n", 6);
+    if (::write(report[1], "ready\n", 6) != 6) ::_exit(6);
     const pc::Key k = pc::ReadKey();
     RestoreTerminal();
     char b[32];
     const int n = std::snprintf(b, sizeof b, "key %02X %02X\n", k.ch, k.scan);
-    (void)::write(report[1], b, static_cast<size_t>(n));
+    if (::write(report[1], b, static_cast<size_t>(n)) != n) ::_exit(6);
     ::_exit(0);
   }
   ::close(report[1]);

@@ -123,7 +123,10 @@ ChildRun RunChild(F child) {
   while (!ended && std::chrono::steady_clock::now() < give_up) {
     pollfd p[2] = {{pty.master, POLLIN, 0}, {report[0], POLLIN, 0}};
     if (::poll(p, 2, 500) < 0) break;
-    if (p[0].revents & POLLIN) (void)::read(pty.master, buf, sizeof buf);
+    if (p[0].revents & POLLIN) {
+      const ssize_t drawn = ::read(pty.master, buf, sizeof buf);  // dropped
+      (void)drawn;
+    }
     if (p[1].revents & (POLLIN | POLLHUP)) {
       const ssize_t n = ::read(report[0], buf, sizeof buf);
       if (n <= 0)

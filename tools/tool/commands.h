@@ -6,7 +6,8 @@
 //
 // Commands that write take the same locks as the catalogue: a table, memo file or index
 // held by another program is not touched and the command ends with status 1, naming the
-// file. Commands that only read open every file read-only, which no writer refuses.
+// file. Commands that only read open every file read-only: never refused, and keeping
+// no writer out (the catalogue may start writing while a dump reads).
 #pragma once
 
 #include <span>
