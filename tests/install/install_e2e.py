@@ -206,7 +206,13 @@ def manpages(tmp):
     quilvara = render_checks(os.path.join(man, "quilvara.1"))
     tool_page = render_checks(os.path.join(man, "quilvara-tool.1"))
     rptc_page = render_checks(os.path.join(man, "quilvara-rptc.1"))
-    for gz in ("quilvara.1.gz", "quilvara-tool.1.gz", "quilvara-rptc.1.gz"):  # installed form
+    # Every page of man/, as made and in its installed (compressed) form: no warning and
+    # within 80 columns; the three programs each have theirs.
+    pages = sorted(f[:-4] for f in os.listdir(os.path.join(SOURCE, "man")) if f.endswith(".scd"))
+    for want in ("quilvara.1", "quilvara-tool.1", "quilvara-rptc.1"):
+        e2e.check(want in pages, "%s among the pages: %s" % (want, pages))
+    for gz in (p + ".gz" for p in pages):
+        render_checks(os.path.join(man, gz[:-3]))
         with gzip.open(os.path.join(man, gz), "rt") as f, \
                 open(os.path.join(man, gz[:-3])) as g:
             e2e.check(f.read() == g.read(), gz + " holds the page")
