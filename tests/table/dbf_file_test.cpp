@@ -388,6 +388,38 @@ class FullDisk : public test::PassThroughFiles {
   }
 };
 
+// A file system whose writes into the header (its first 32 bytes) fail.
+class HeaderWriteFault : public test::PassThroughFiles {
+ public:
+  int WriteAt(dos::Handle h, uint32_t pos, const void* b, uint32_t n, uint32_t& w) override {
+    w = 0;
+    return pos < 32 ? 29 : P().WriteAt(h, pos, b, n, w);
+  }
+};
+
+TEST_F(DbfFileTest, AHeaderDateThatCannotBeWrittenAfterARewriteIsAWarning) {
+  WriteDbf("T.DBF", kTwoFields);
+  DbfTable t;
+  OpenDbf(t, "T.DBF");
+  const std::string rec = " OMEGA  7";
+  std::copy(rec.begin(), rec.end(), t.raw_record.begin());
+  {
+    HeaderWriteFault fault;
+    test::FileSystemScope scope(&fault);
+    NonFatalErrors quiet;
+    EXPECT_TRUE(PutDbfRecord(t, 2));
+    CloseDbf(t);
+    // The record is saved: the close reports no error, only the date it could not write.
+    EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+  }
+  const std::string warnings = TakeWarnings();
+  EXPECT_NE(warnings.find("T.DBF"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("device write fault"), std::string::npos) << warnings;
+  EXPECT_EQ(TakeWarnings(), "");
+  const std::string after = ReadFileBytes("T.DBF");
+  EXPECT_EQ(after.substr(97 + 9, 9), rec);  // record 2: header of 97 bytes, records of 9
+}
+
 TEST_F(DbfFileTest, FailedAppendDoesNotCountTheRecord) {
   const std::string before = WriteDbf("T.DBF", kTwoFields);
   DbfTable t;

@@ -1,5 +1,6 @@
 #include "tools/tool/tool_messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@ std::string Engine() {
     return InUseText(BaseFileName(held.file), held.pid, " ") + " Nothing was changed.";
   if (ErrorCode() == kNotWrittenHere && !LastWriteRefusal().empty())
     return LastWriteRefusal() + ". Nothing was changed.";
-  return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
+  // The text names the file and the operation; the reason ("disk full", "memo file write
+  // error") comes with it.
+  return ErrorReport();
 }
 
 std::string WriteProblem(const std::string& name, int rc) {
@@ -67,6 +70,15 @@ bool OutputFailed() {
 }
 
 int FinishOutput(int status) {
+  // What failed after every change had landed and was counted (a header's date of last
+  // update, say) is said, and does not change the status: the change is done.
+  const std::string warnings = TakeWarnings();
+  for (size_t at = 0; !warnings.empty() && at <= warnings.size();) {
+    const size_t nl = std::min(warnings.find('\n', at), warnings.size());
+    std::fprintf(stderr, "quilvara-tool: warning: %s\n",
+                 DisplayText(warnings.substr(at, nl - at)).c_str());
+    at = nl + 1;
+  }
   // The flush writes what is buffered; when an earlier write failed, its reason was kept
   // (or the flush gives it again). A write that failed inside the last output call (a
   // text longer than the buffer) has its reason in errno still: kept first.

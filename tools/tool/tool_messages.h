@@ -13,7 +13,8 @@ constexpr int kOk = 0, kProblem = 1, kUsage = 2;
 // the message never reach the terminal raw); returns kProblem.
 int Problem(const std::string& what);
 
-// The table engine's last error in words; for a file in use, who holds it.
+// The table engine's last error in words, with the reason its code stands for; for a
+// file in use, who holds it.
 std::string Engine();
 
 // The problem of a file that could not be created or written (dos error rc).
@@ -29,7 +30,9 @@ bool OpenTable(const std::string& name);
 // Output that was not written is not reported as written. A command that writes much
 // stops once OutputFailed (a write to stdout failed); the dispatch ends every command
 // with FinishOutput, which flushes stdout and, when anything could not be written,
-// reports "standard output: REASON" on stderr and gives kProblem instead of status.
+// reports "standard output: REASON" on stderr and gives kProblem instead of status. It
+// first says every pending warning of the engine ("quilvara-tool: warning: ..."), which
+// leaves the status as it is.
 bool OutputFailed();
 int FinishOutput(int status);
 

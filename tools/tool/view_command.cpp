@@ -34,7 +34,7 @@ constexpr int kFrame = 65;  // double frame with the browse's marks
 constexpr const char* kCommand = "NOMODIFY SHOWMEMOS";
 
 std::string EngineText() {
-  return ErrorText().empty() ? ErrorMessage(ErrorCode()) : ErrorText();
+  return ErrorReport();
 }
 
 std::string Upper(std::string s) {
