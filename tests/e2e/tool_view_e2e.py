@@ -66,7 +66,14 @@ def build(d):
 
 
 def tool_pid():
-    out = subprocess.run(["pgrep", "-f", "-n", "^%s view" % TOOL], capture_output=True, text=True).stdout
+    """The tool's process: the child of the session's shell (not whichever tool process
+    on the machine started last)."""
+    shell = (e2e.tmux("display-message", "-p", "-t", e2e.SESSION, "#{pane_pid}", capture=True)
+             or "").strip()
+    if not shell.isdigit():
+        return None
+    out = subprocess.run(["pgrep", "-P", shell, "-f", "^%s view" % TOOL], capture_output=True,
+                         text=True).stdout
     return int(out.split()[0]) if out.strip() else None
 
 
@@ -86,13 +93,48 @@ def open_modes(pid, directory):
     return modes
 
 
-def lines():
-    time.sleep(0.4)
-    return e2e.screen().split("\n")
+def lines(until, timeout=20.0):
+    """The screen's rows once until(rows) holds (the last screen seen when it never does
+    within timeout: the checks on it then say what was there). The viewer draws a frame
+    from the top row down, its status line last, so a condition on the status line
+    waits for the whole frame, however long a loaded machine takes to draw it."""
+    end = time.time() + timeout
+    while True:
+        rows = e2e.screen().split("\n")
+        if until(rows) or time.time() >= end:
+            return rows
+        time.sleep(0.05)
 
 
-def status_line():
-    return [line for line in lines() if line.strip()][-1]
+def last_row(rows):
+    return ([line for line in rows if line.strip()] or [""])[-1]
+
+
+def status_line(text):
+    """The status line once it shows text (the last one seen when it never does)."""
+    return last_row(lines(lambda rows: text in last_row(rows)))
+
+
+def drained(pid, timeout=20.0):
+    """Waits until the tool has read every key sent to it (its terminal holds no unread
+    byte) and sits waiting for more, seen twice a redraw apart: what it did with the keys
+    is then on the screen. Needed before a check that something did NOT appear."""
+    import fcntl
+    import termios
+    end, quiet = time.time() + timeout, 0
+    while pid and time.time() < end and quiet < 2:
+        try:
+            tty = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            try:
+                unread = struct.unpack("i", fcntl.ioctl(tty, termios.FIONREAD, b"\0" * 4))[0]
+            finally:
+                os.close(tty)
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return
+        quiet = quiet + 1 if unread == 0 and state == "S" else 0
+        time.sleep(0.3)
 
 
 def data_row(s, name):
@@ -117,7 +159,7 @@ def small(work):
     e2e.QUILVARA = " ".join(unprivileged() + [TOOL])
     status = e2e.start(work, "view", "ro/T.DBF", "ro/T.IND", "'UPPER(NAME)+RECNO()'", cols=160, rows=30)
     e2e.wait_for("NAME")
-    s = lines()
+    s = lines(lambda rows: "Record 2 of 30" in last_row(rows))
     check(all(f[0] in s[1] for f in FIELDS), "every field a column on 160 columns: %r" % s[1])
     check("ro/T.DBF" in s[0] and "read-only" in s[0] and "dBASE III" in s[0], "title: %r" % s[0])
     check(len(s[0].rstrip()) > 100, "the title uses the terminal's width: %r" % s[0])
@@ -132,7 +174,7 @@ def small(work):
     check("<null>" not in date and "123456789" not in date and " 0 " not in date,
           "a blank number stays blank: %r" % date)
     check("<null>" in data_row(s, "Lime"), "a null marker is marked: %r" % data_row(s, "Lime"))
-    check("Record 2 of 30" in s[-1] or "Record 2 of 30" in status_line(), "status: %r" % s[-1])
+    check("Record 2 of 30" in last_row(s), "status: %r" % last_row(s))
     pid = tool_pid()
     if pid:
         modes = open_modes(pid, ro)
@@ -142,26 +184,26 @@ def small(work):
         check(False, "the tool's process was not found")
 
     goto(20)
-    st = status_line()
+    st = status_line("Record 20 of 30")
     check("Record 20 of 30" in st, "Goto 20: %r" % st)
 
     goto(7)
-    st = status_line()
+    st = status_line("Record 7 of 30")
     check("Record 7 of 30" in st and "BIG:" in st, "the damaged number is named: %r" % st)
     goto(4)
-    st = status_line()
+    st = status_line("Record 4 of 30")
     check("NOTES:" in st, "the broken memo link is named: %r" % st)
 
     e2e.press("F6")
     e2e.wait_for("Find key:")
     e2e.send("MEDLAR", "Enter")
-    st = status_line()
+    st = status_line("Record 22 of 30")
     check("Record 22 of 30" in st, "Find MEDLAR: %r" % st)
 
     e2e.press("F8")
     e2e.wait_for("Search for:")
     e2e.send("OTHER MEMO", "Enter")
-    st = status_line()
+    st = status_line("Found in NOTES")
     check("Record 3 of 30" in st and "Found in NOTES" in st, "Search inside a memo: %r" % st)
 
     goto(2)
@@ -170,10 +212,11 @@ def small(work):
         e2e.press("Right")
     e2e.press("Enter")
     e2e.wait_for("second memo line")
-    s = "\n".join(lines())
+    s = "\n".join(lines(lambda rows: "Lines 1-2 of 2" in last_row(rows)))
     check("Record 2  NOTES" in s and "first memo line" in s, "the whole memo: %r" % s)
     e2e.send("zzz")
-    check("zzz" not in "\n".join(lines()), "typing changes nothing")
+    drained(tool_pid())
+    check("zzz" not in e2e.screen(), "typing changes nothing")
     e2e.press("Escape")
     e2e.press("Escape")
     code = e2e.exit_status(status)
@@ -194,7 +237,7 @@ def cut_short(work):
     e2e.QUILVARA = TOOL
     status = e2e.start(work, "view", "CUT.DBF", cols=100, rows=20)
     e2e.wait_for("00000001")
-    st = status_line()
+    st = status_line("table cut short")
     check("table cut short" in st and "6 of 10" in st, "a table cut short says so: %r" % st)
     e2e.press("Escape")
     check(e2e.exit_status(status) == 0, "the cut view ends with status 0")
@@ -221,7 +264,7 @@ def large(work):
     goto(1000050)
     e2e.wait_for("01000050", timeout=20)
     jump = time.time() - t0
-    st = status_line()
+    st = status_line("Record 1,000,050")
     check("Record 1,000,050 of 1,000,100" in st, "Goto past 999,999: %r" % st)
     t0 = time.time()
     e2e.press("C-End")
@@ -262,7 +305,8 @@ def shown_as_read(label, path, encoding):
     status = e2e.start(os.path.dirname(path), "view", os.path.basename(path), cols=220,
                        rows=len(records) + 5)
     e2e.wait_for(names[0])
-    grid = cells("\n".join(lines()), names)
+    grid = cells("\n".join(lines(lambda rows: "Record 1 of %d" % len(records) in last_row(rows))),
+                 names)
     check(len(grid) == len(records), "%s: %d rows shown of %d" % (label, len(grid), len(records)))
     for i, (rec, row) in enumerate(zip(records, grid), 1):
         for n in names:
