@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/support/dbf_maker.h"
 #include "tests/support/kit_test.h"
 #include "tests/support/memo_maker.h"
+#include "tests/support/pass_through_files.h"
 #include "tools/tool/view_command.h"
 #include "tools/tool/view_session.h"
 
@@ -176,6 +178,58 @@ TEST_F(TableSourceTest, RefusalsAndTheCatalogueTablesToldApart) {
   TableViewSource o;
   ASSERT_TRUE(o.Open("CATEGORY", "", error)) << error;
   EXPECT_FALSE(IsCatalogueTable(o.FileName(), o.Header()));
+}
+
+// A pack's renames right after the table is opened: a new memo file and then a new table
+// are put in place, so the memo file opened next is already the new one while the table
+// held is the old one. Once, the viewer opens both again and shows the new pair; every
+// time, it gives up saying so, never pairing one generation's table with the other's memo.
+class PackingFiles : public test::PassThroughFiles {
+ public:
+  explicit PackingFiles(bool always) : always_(always) {}
+  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
+    const int rc = P().Open(n, m, h);
+    if ((always_ || !packed_) && n == "W.DBF") {
+      packed_ = true;
+      WriteGeneration("NEW", "new");
+      std::rename("NEW.DBT", "W.DBT");
+      std::rename("NEW.DBF", "W.DBF");
+    }
+    return rc;
+  }
+  static void WriteGeneration(const std::string& stem, const std::string& name) {
+    DbfSpec spec{{{"NAME", 'C', 5}, {"NOTES", 'M', 10}},
+                 {" " + name + std::string(5 - name.size(), ' ') + "         1"}};
+    spec.version = 0x83;
+    test::WriteDbf(stem + ".DBF", spec);
+    test::WriteFileBytes(stem + ".DBT", test::MemoBytes(2, 0, {name + " memo\x1A"}));
+  }
+
+ private:
+  bool always_, packed_ = false;
+};
+
+TEST_F(TableSourceTest, AMemoFileReplacedBetweenTheOpensIsNeverPairedWithTheOldTable) {
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "replaced at every open" : "replaced once");
+    PackingFiles::WriteGeneration("W", "old");
+    PackingFiles fs(always);
+    test::FileSystemScope scope(&fs);
+    TableViewSource s;
+    std::string error;
+    if (always) {
+      EXPECT_FALSE(s.Open("W", "", error));
+      EXPECT_NE(error.find("being replaced"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(s.Open("W", "", error)) << error;
+    ViewRecord r;
+    s.Read(1, r, 100);
+    ASSERT_EQ(r.values.size(), 2u);
+    EXPECT_EQ(r.values[0].text, "new");
+    EXPECT_EQ(r.values[1].text, "new memo");
+    EXPECT_FALSE(r.values[1].broken_link) << r.values[1].damage;
+  }
 }
 
 }  // namespace

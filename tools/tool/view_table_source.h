@@ -3,8 +3,8 @@
 // user's --encoding, else a .CPG file beside the table, else the header's language
 // driver), its memo file read on demand through the handle opened with the table.
 //
-// Records and memos are read through the tool's file pieces (file_bytes.h): a record
-// in one read, pages of the file kept, so paging and searching read it in order. A table
+// The files are opened through TableSource, as one pair that one state shows: a record
+// is read whole in one read, a memo through the handle opened with the table. A table
 // whose file is shorter than its header's records shows the missing ones as such; a
 // memo field with no memo file, or a link that leads to no readable memo, is a broken
 // link. Files are opened read-only and never changed.
@@ -18,7 +18,7 @@
 #include "formats/code_pages.h"
 #include "formats/memo_formats.h"
 #include "formats/table_header.h"
-#include "tools/tool/file_bytes.h"
+#include "tools/tool/table_source.h"
 #include "tools/tool/view_source.h"
 
 namespace qv::tool {
@@ -48,18 +48,16 @@ class TableViewSource : public ViewSource {
 
  private:
   // The bytes of record n; empty when the file does not hold it (or cannot be read).
-  std::string_view RecordBytes(uint64_t n);
+  std::string RecordBytes(uint64_t n);
   ViewValue Value(size_t f, std::string_view record, size_t memo_limit, bool full);
   std::string Text(std::string_view bytes);
 
   std::string file_, memo_file_, title_;
-  FileBytes table_, memo_;
-  bool memo_open_ = false;
+  TableSource source_;  // the table and its memo file, opened as one pair
   formats::TableHeader header_;
   std::vector<ViewField> fields_;
   std::vector<size_t> descriptor_;  // header_.fields index of each field shown
   std::unique_ptr<formats::TextDecoder> decoder_;
-  formats::MemoFileHeader memo_header_;
   std::string memo_problem_;  // why no memo can be read ("" when they can)
   uint64_t in_file_ = 0;
 };
