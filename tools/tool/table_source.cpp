@@ -139,6 +139,21 @@ bool TableSource::OpenOnce(const std::string& name, const std::string& encoding,
                              : 0;
   records_held_ = static_cast<uint32_t>(std::min<uint64_t>(header_.record_count, whole));
   cut_short_ = table_size_ < end;
+  // An append cut off between the header that counts its record and the record's first
+  // byte, which is still the end mark of the records before it: the record was never
+  // finished, readers that stop at the end mark end the table before it, and the next open
+  // for writing takes it off the count. It is not shown.
+  unfinished_append_ = false;
+  if (records_held_ > 0 && records_held_ == header_.record_count) {
+    char first = 0;
+    const uint64_t at =
+        header_.header_length + static_cast<uint64_t>(records_held_ - 1) * header_.record_length;
+    if (ReadExactly(table_, at, &first, 1, got) && got == 1 &&
+        static_cast<uint8_t>(first) == fm::layout::kFileEnd) {
+      --records_held_;
+      unfinished_append_ = true;
+    }
+  }
   bytes_after_ = 0;
   if (table_size_ > end) {
     char mark = 0;

@@ -54,6 +54,9 @@ class TableSource {
   // file ends inside a record the header counts.
   uint32_t records_held() const { return records_held_; }
   bool cut_short() const { return cut_short_; }
+  // The last counted record begins with the end mark: an append stopped before its first
+  // byte was written. That record is not among records_held.
+  bool unfinished_append() const { return unfinished_append_; }
   // Bytes past the last counted record other than the end mark 0x1A.
   uint64_t bytes_after() const { return bytes_after_; }
 
@@ -83,7 +86,7 @@ class TableSource {
   dos::Handle table_ = dos::kNoHandle, memo_ = dos::kNoHandle;
   uint64_t table_size_ = 0, memo_size_ = 0, bytes_after_ = 0;
   uint32_t records_held_ = 0;
-  bool cut_short_ = false;
+  bool cut_short_ = false, unfinished_append_ = false;
   formats::TableHeader header_;
   formats::MemoKind memo_kind_ = formats::MemoKind::kNone;
   formats::MemoFileHeader memo_header_;

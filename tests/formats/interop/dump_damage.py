@@ -106,6 +106,17 @@ for what, rows, memo, cut, expect, shown in CASES:
     if cut and len(recs) != len(rows) - 1:
         fail("%s: %d records printed of %d whole" % (what, len(recs), len(rows) - 1))
 
+# An append killed between its count and its first byte: the last counted record still
+# begins with the end mark. It is not a record (readers end the table before it): dump
+# shows the records before it, warns, and ends with status 0.
+(rc, out, err), (rc2, out2, err2) = case([good, row(flag=b"\x1a", NOTES=b"%10d" % blocks[1])])
+recs = [json.loads(l) for l in out.splitlines()]
+warning = "record 2 was never finished"
+if rc != 0 or rc2 != 0 or len(recs) != 1 or warning not in err or warning not in err2:
+    fail("unfinished append: status %d/%d, %d records, %r" % (rc, rc2, len(recs), err))
+if "two" in out2 or "two" in out:
+    fail("unfinished append: the unfinished record's memo is shown: %r" % out2)
+
 # info names a damaged memo header and a cut table too.
 case([good, second], None, 4)
 rc, out, err = run_tool(tool, "info", "T")
