@@ -191,6 +191,13 @@ inline int Identity(Handle h, FileIdentity& id) {
 inline int NameIdentity(const std::string& name, FileIdentity& id) {
   return Files().NameIdentity(name, id);
 }
+// True when NAME still names the file H holds (or the file system cannot tell): a
+// reader that opened files together asks this of each after the last open.
+inline bool StillNamed(Handle h, const std::string& name) {
+  FileIdentity held, named;
+  if (Identity(h, held) != 0) return true;
+  return NameIdentity(name, named) == 0 && held == named;
+}
 inline int ReadAt(Handle h, uint32_t pos, void* buf, uint32_t n, uint32_t& got) {
   return Files().ReadAt(h, pos, buf, n, got);
 }

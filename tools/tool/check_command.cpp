@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/code_pages.h"
+#include "formats/table_header.h"
 #include "platform/dos_names.h"
 #include "table/file_replace.h"
 #include "table/work_areas.h"
@@ -61,7 +62,40 @@ void CantRead(const std::string& name, Findings& out) {
                   what.empty() ? "cannot be read" : "cannot be read: it is " + what, false});
 }
 
-// The table and its memo file; false when the table could not be read at all.
+// The memo file a table's header names ("" for none), from the header's bytes.
+std::string MemoNameOf(const std::string& table, FileBytes& bytes) {
+  const std::string first =
+      bytes.Copy(0, static_cast<size_t>(std::min<uint64_t>(bytes.size(), 32)));
+  const std::string head = bytes.Copy(
+      0, static_cast<size_t>(std::min<uint64_t>(bytes.size(), formats::TableHeaderBytes(first))));
+  formats::TableHeader h;
+  formats::HeaderProblem problem;
+  if (!formats::ParseTableHeader(head, h, problem) || h.memo == formats::MemoKind::kNone) return "";
+  return ForceExt(table, formats::MemoExtension(h.memo));
+}
+
+// Opens the table and the memo file its header names as one pair: after both are open
+// the names must still name the files held, or a writer (a pack) put new files in their
+// places in between and one generation's table would be checked with the other's memo
+// file; then both are opened again, a few times. False when the pair did not hold
+// still; TABLE_OPEN false when the table could not be opened.
+bool OpenPair(const std::string& table, FileBytes& bytes, std::string& memo, FileBytes& memo_bytes,
+              bool& table_open) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    memo_bytes.Close();
+    table_open = bytes.Open(table);
+    if (!table_open) return true;
+    memo = MemoNameOf(table, bytes);
+    if (!memo.empty()) memo_bytes.Open(memo);
+    // A memo file that would not open must not have come since.
+    const bool memo_held = memo.empty() || (memo_bytes.is_open() ? memo_bytes.StillNamed(memo)
+                                                                 : !dos::FileExists(memo));
+    if (bytes.StillNamed(table) && memo_held) return true;
+  }
+  return false;
+}
+
+// The table and its memo file, opened as one pair.
 void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& facts,
                      const CodePageChoice& code_page, std::vector<std::string>& files,
                      Findings& out) {
@@ -71,13 +105,25 @@ void CheckTableFiles(const std::string& table, FileBytes& bytes, TableFacts& fac
                     "a replacement of its files was left half done (" + intent +
                         "): open the table once for writing to finish it",
                     false});
+  std::string memo;
+  FileBytes memo_bytes;
+  bool table_open = false;
+  if (!OpenPair(table, bytes, memo, memo_bytes, table_open)) {
+    out.Add(Finding{table, 0, "", "",
+                    "its files were replaced again and again while they were opened (a pack "
+                    "under way?): check them again",
+                    false});
+    return;
+  }
+  if (!table_open) {
+    CantRead(table, out);
+    return;
+  }
   CheckTable(table, bytes, out, facts, code_page);
   if (bytes.read_failed()) CantRead(table, out);
   if (!facts.readable || !facts.has_memo) return;
-  const std::string memo = ForceExt(table, formats::MemoExtension(facts.memo));
   files.push_back(memo);
-  FileBytes memo_bytes;
-  if (!memo_bytes.Open(memo)) {
+  if (!memo_bytes.is_open()) {
     CantRead(memo, out);
     return;
   }
@@ -136,12 +182,8 @@ int RunCheck(const std::vector<std::string>& args, bool json, const std::string&
     table = DefaultExt(args[0], "DBF");
     files.push_back(table);
     first_index = 1;
-    if (!table_bytes.Open(table)) {
-      CantRead(table, found);
-    } else {
-      CheckTableFiles(table, table_bytes, facts, ChoiceFor(table, encoding), files, found);
-      if (table_bytes.size() >= 32) records = facts.record_count;
-    }
+    CheckTableFiles(table, table_bytes, facts, ChoiceFor(table, encoding), files, found);
+    if (table_bytes.size() >= 32) records = facts.record_count;
   }
   if (!key.empty()) {
     std::vector<KeyField> fields;

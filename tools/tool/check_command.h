@@ -9,7 +9,9 @@
 //
 // Every finding is one line on stdout (with --json one JSON object), written as it is
 // found, then one summary line: "FILES: ok" or the number of problems (and warnings).
-// Status 0 when there is no problem (warnings do not count), 1 otherwise. A memo file
+// Status 0 when there is no problem (warnings do not count), 1 otherwise. The table
+// and its memo file are opened as one pair: a replacement of the files between the two
+// opens (a pack) is waited out, so the checkers never see a mix of two generations. A memo file
 // or report form named where a table belongs is named as what it is, not taken apart.
 #pragma once
 

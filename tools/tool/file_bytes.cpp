@@ -23,10 +23,23 @@ const char* StringBytes::View(uint64_t at, size_t n) {
 }
 
 FileBytes::~FileBytes() {
+  Close();
+}
+
+void FileBytes::Close() {
   if (handle_ != dos::kNoHandle) dos::Close(handle_);
+  handle_ = dos::kNoHandle;
+  size_ = 0;
+  read_failed_ = false;
+  if (!page_of_.empty()) page_of_.assign(kPages, kNone);
+}
+
+bool FileBytes::StillNamed(const std::string& name) const {
+  return handle_ != dos::kNoHandle && dos::StillNamed(handle_, name);
 }
 
 bool FileBytes::Open(const std::string& name) {
+  Close();
   if (dos::Open(name, dos::OpenMode::kReadOnly, handle_) != 0) {
     handle_ = dos::kNoHandle;
     return false;

@@ -49,8 +49,13 @@ class FileBytes final : public ByteSource {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
   ~FileBytes() override;
-  // Opens NAME read-only; false when it cannot be opened or its size read.
+  // Opens NAME read-only (closing what was open); false when it cannot be opened or its
+  // size read.
   bool Open(const std::string& name);
+  void Close();
+  bool is_open() const { return handle_ != dos::kNoHandle; }
+  // True when NAME still names the file held (dos::StillNamed).
+  bool StillNamed(const std::string& name) const;
   const char* View(uint64_t at, size_t n) override;
 
  private:
