@@ -38,12 +38,6 @@ std::string OpenProblem(const std::string& name, int rc) {
   return name + ": cannot open: " + ErrorMessage(rc);
 }
 
-bool SameFile(dos::Handle h, const std::string& name) {
-  dos::FileIdentity held, named;
-  if (dos::Identity(h, held) != 0) return true;  // the file system cannot tell
-  return dos::NameIdentity(name, named) == 0 && held == named;
-}
-
 }  // namespace
 
 TableSource::~TableSource() {
@@ -218,7 +212,8 @@ bool TableSource::OpenOnce(const std::string& name, const std::string& encoding,
   decoder_ = std::make_unique<fm::TextDecoder>(code_page_);
 
   // Both files held: do the names still name them, and is no replacement under way?
-  if (!SameFile(table_, table_file_) || (memo_ != dos::kNoHandle && !SameFile(memo_, memo_file_)) ||
+  if (!dos::StillNamed(table_, table_file_) ||
+      (memo_ != dos::kNoHandle && !dos::StillNamed(memo_, memo_file_)) ||
       dos::FileExists(ForceExt(table_file_, kIntentExt))) {
     replaced = true;
     error = table_file_ + ": replaced while it was being opened";
