@@ -270,6 +270,17 @@ void FillBuffer(const Record& r) {
   std::memcpy(b + native_offset[kQty], &r.qty, sizeof r.qty);
 }
 
+// The seconds the open table takes to append the records and close.
+double AppendAll(const std::vector<Record>& recs) {
+  return Seconds([&] {
+    for (const Record& a : recs) {
+      FillBuffer(a);
+      qv::Append();
+    }
+    qv::CloseDatabases();
+  });
+}
+
 void Open(const std::string& path) {
   qv::CloseDatabases();
   qv::USE(path);
@@ -292,6 +303,9 @@ sqlite3* OpenDb(const std::string& path) {
   Exec(db, "PRAGMA synchronous=OFF;");
   return db;
 }
+const char* const kCreate =
+    "CREATE TABLE t(title TEXT, grp TEXT, vendor TEXT, disk_id TEXT, date_purch TEXT, "
+    "cost REAL, qty INTEGER, serial_no TEXT, notes TEXT, class TEXT);";
 const char* const kInsert = "INSERT INTO t VALUES(?,?,?,?,?,?,?,?,?,?)";
 void BindRecord(sqlite3_stmt* st, const Record& r) {
   int col = 1;
@@ -308,9 +322,8 @@ void BindRecord(sqlite3_stmt* st, const Record& r) {
 void MakeDb(const std::string& path, size_t n, int classes) {
   fs::remove(path);
   sqlite3* db = OpenDb(path);
-  Exec(db,
-       "CREATE TABLE t(title TEXT, grp TEXT, vendor TEXT, disk_id TEXT, date_purch TEXT, "
-       "cost REAL, qty INTEGER, serial_no TEXT, notes TEXT, class TEXT); BEGIN;");
+  Exec(db, kCreate);
+  Exec(db, "BEGIN;");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
   for (size_t i = 1; i <= n; ++i) {
@@ -321,6 +334,27 @@ void MakeDb(const std::string& path, size_t n, int classes) {
   sqlite3_finalize(st);
   Exec(db, "COMMIT;");
   sqlite3_close(db);
+}
+// The seconds SQLite takes to insert the records into the database's table t in one
+// transaction (their numbers and date written out as for the table, the commit
+// included).
+double InsertAll(const std::string& path, const std::vector<Record>& recs) {
+  sqlite3* db = OpenDb(path);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
+  const double s = Seconds([&] {
+    Exec(db, "BEGIN;");
+    for (Record a : recs) {
+      PutValues(a, a.raw);
+      BindRecord(st, a);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    Exec(db, "COMMIT;");
+  });
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return s;
 }
 #endif
 
@@ -434,33 +468,11 @@ void RowAppends(const Context& c) {
                        static_cast<uint8_t>(k + 1));
       Check("Set_Index_To");
     }
-    t.ours.push_back(Seconds([&] {
-                       for (const Record& a : adds) {
-                         FillBuffer(a);
-                         qv::Append();
-                       }
-                       qv::CloseDatabases();
-                     }) /
-                     kAppends);
+    t.ours.push_back(AppendAll(adds) / kAppends);
     Check("Append");
 #ifdef QV_HAVE_SQLITE
     fs::copy_file(dbm, dbw, fs::copy_options::overwrite_existing);
-    sqlite3* db = OpenDb(dbw);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
-    t.sqlite.push_back(Seconds([&] {
-                         Exec(db, "BEGIN;");
-                         for (Record a : adds) {
-                           PutValues(a, a.raw);
-                           BindRecord(st, a);
-                           sqlite3_step(st);
-                           sqlite3_reset(st);
-                         }
-                         Exec(db, "COMMIT;");
-                       }) /
-                       kAppends);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    t.sqlite.push_back(InsertAll(dbw, adds) / kAppends);
 #endif
   }
   for (const char* base : {"/AM", "/AW"})
@@ -485,13 +497,7 @@ void RowBulk(const Context& c) {
   for (int r = 0; r < c.rounds; ++r) {
     WriteTable(ours, nullptr, 0, 1);
     Open(ours);
-    t.ours.push_back(Seconds([&] {
-      for (const Record& a : recs) {
-        FillBuffer(a);
-        qv::Append();
-      }
-      qv::CloseDatabases();
-    }));
+    t.ours.push_back(AppendAll(recs));
     Check("Append");
     fs::remove(plain);
     t.limit.push_back(Seconds([&] { WriteTable(plain, recs.data(), recs.size(), 1); }));
@@ -502,24 +508,12 @@ void RowBulk(const Context& c) {
 #ifdef QV_HAVE_SQLITE
     const std::string dbw = c.dir + "/bulk.sqlite";
     fs::remove(dbw);
-    sqlite3* db = OpenDb(dbw);
-    Exec(db,
-         "CREATE TABLE t(title TEXT, grp TEXT, vendor TEXT, disk_id TEXT, date_purch TEXT, "
-         "cost REAL, qty INTEGER, serial_no TEXT, notes TEXT, class TEXT);");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
-    t.sqlite.push_back(Seconds([&] {
-      Exec(db, "BEGIN;");
-      for (Record a : recs) {
-        PutValues(a, a.raw);
-        BindRecord(st, a);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-      }
-      Exec(db, "COMMIT;");
-    }));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    {
+      sqlite3* db = OpenDb(dbw);
+      Exec(db, kCreate);
+      sqlite3_close(db);
+    }
+    t.sqlite.push_back(InsertAll(dbw, recs));
     fs::remove(dbw);
 #endif
   }
@@ -677,6 +671,24 @@ void RowIndexOn(const Context& c) {
 // The limit of Search: 1 MiB reads, each position's first two bytes folded to lower case
 // and compared with the word's, 32 positions at a time (AVX2) or 16 (SSE2), the rest of
 // the word compared where both match. Counts the places.
+// Whether the word (lower case) stands at p from its letter `from` on, case-blind.
+inline bool WordAt(const char* p, const char* w, size_t from, size_t wl) {
+  size_t k = from;
+  while (k < wl && (p[k] | 0x20) == w[k]) ++k;
+  return k == wl;
+}
+// The places among the 32 or 16 positions from p whose bits are set in m (the first two
+// letters matched), and the places of the last positions from i, one at a time.
+inline long Candidates(const char* p, uint32_t m, const char* w, size_t wl) {
+  long n = 0;
+  for (; m; m &= m - 1) n += WordAt(p + __builtin_ctz(m), w, 2, wl);
+  return n;
+}
+inline long Tail(const char* p, size_t i, size_t len, const char* w, size_t wl) {
+  long n = 0;
+  for (; i + wl <= len; ++i) n += WordAt(p + i, w, 0, wl);
+  return n;
+}
 __attribute__((target("avx2"))) long ScanAvx2(const char* p, size_t len, const char* w, size_t wl) {
   long n = 0;
   const __m256i fold = _mm256_set1_epi8(0x20), c0 = _mm256_set1_epi8(w[0]),
@@ -687,22 +699,11 @@ __attribute__((target("avx2"))) long ScanAvx2(const char* p, size_t len, const c
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), fold);
     const __m256i b =
         _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), fold);
-    uint32_t m = static_cast<uint32_t>(
+    const uint32_t m = static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, c0), _mm256_cmpeq_epi8(b, c1))));
-    while (m) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
-      m &= m - 1;
-      size_t k = 2;
-      while (k < wl && (p[at + k] | 0x20) == w[k]) ++k;
-      n += k == wl;
-    }
+    if (m) n += Candidates(p + i, m, w, wl);
   }
-  for (; i + wl <= len; ++i) {
-    size_t k = 0;
-    while (k < wl && (p[i + k] | 0x20) == w[k]) ++k;
-    n += k == wl;
-  }
-  return n;
+  return n + Tail(p, i, len, w, wl);
 }
 long ScanSse2(const char* p, size_t len, const char* w, size_t wl) {
   long n = 0;
@@ -712,22 +713,11 @@ long ScanSse2(const char* p, size_t len, const char* w, size_t wl) {
     const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), fold);
     const __m128i b =
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
-    uint32_t m = static_cast<uint32_t>(
+    const uint32_t m = static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, c0), _mm_cmpeq_epi8(b, c1))));
-    while (m) {
-      const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
-      m &= m - 1;
-      size_t k = 2;
-      while (k < wl && (p[at + k] | 0x20) == w[k]) ++k;
-      n += k == wl;
-    }
+    if (m) n += Candidates(p + i, m, w, wl);
   }
-  for (; i + wl <= len; ++i) {
-    size_t k = 0;
-    while (k < wl && (p[i + k] | 0x20) == w[k]) ++k;
-    n += k == wl;
-  }
-  return n;
+  return n + Tail(p, i, len, w, wl);
 }
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
