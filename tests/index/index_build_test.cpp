@@ -358,19 +358,7 @@ TEST_F(IndexBuildTest, BuildsRunsOfEqualKeysLongerThanACallChainCouldFollow) {
   ASSERT_EQ(ErrorCode(), 0) << ErrorText();
   const std::string file = ReadFileBytes("RUNS.IND");
   ASSERT_EQ(file.size(), static_cast<size_t>(n + 1) * 22);
-  std::vector<RawNode> in_order;
-  std::vector<int32_t> stack;
-  for (int32_t at = 1; at != 0 || !stack.empty();) {
-    if (at != 0) {
-      stack.push_back(at);
-      at = NodeIn(file, at, 1).left;
-      continue;
-    }
-    const RawNode node = NodeIn(file, stack.back(), 1);
-    stack.pop_back();
-    in_order.push_back(node);
-    at = node.right;
-  }
+  const std::vector<RawNode> in_order = NodesInOrder(file);
   ASSERT_EQ(in_order.size(), static_cast<size_t>(n));
   std::vector<bool> seen(n + 1, false);
   for (size_t i = 0; i < in_order.size(); ++i) {

@@ -118,4 +118,29 @@ inline RawNode NodeIn(const std::string& file, int n, int key_length) {
                  GetLE(file, at + 12), GetLE(file, at + 16), file.substr(at + 21, key_length)};
 }
 
+// The nodes of an index file in key order, walked from the root (node 1) by the links
+// of the file's bytes; the key length is the header's. A walk longer than the file has
+// nodes stops there.
+inline std::vector<RawNode> NodesInOrder(const std::string& file) {
+  std::vector<RawNode> in_order;
+  if (file.size() < 11) return in_order;
+  const int key_length = static_cast<uint8_t>(file[10]);
+  const size_t nodes = file.size() / (key_length + 21u);
+  std::vector<int32_t> stack;
+  for (int32_t at = GetLE(file, 2) == 0 ? 0 : 1; at != 0 || !stack.empty();) {
+    if (at != 0) {
+      if (at < 0 || static_cast<size_t>(at) >= nodes || stack.size() > nodes) break;
+      stack.push_back(at);
+      at = NodeIn(file, at, key_length).left;
+      continue;
+    }
+    const RawNode node = NodeIn(file, stack.back(), key_length);
+    stack.pop_back();
+    in_order.push_back(node);
+    if (in_order.size() > nodes) break;
+    at = node.right;
+  }
+  return in_order;
+}
+
 }  // namespace qv::test

@@ -1,0 +1,339 @@
+// The exact bytes of index files (and their table) after appends, replaces, moves
+// through the index, reopens, deletions and pack, with five indexes open at once: keys
+// that repeat with a few values, keys that are mostly blank, unique keys, a DESCENDING
+// index, and a key that sorts just above (and one just below) a long run of equal keys.
+//
+// The digests were recorded from the build at commit e9c4655 with QV_GOLDEN_PRINT=1
+// (tests/support/golden_digest.h says how). The workloads come from fixed-seed
+// generators (std::mt19937 taken modulo, nothing implementation-defined) and the
+// headless clock is set to a fixed day, so the table header's date is fixed too.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "index/index_build.h"
+#include "index/index_sets.h"
+#include "platform/headless.h"
+#include "table/navigation.h"
+#include "table/pack.h"
+#include "tests/support/golden_digest.h"
+#include "tests/support/index_test.h"
+
+namespace qv::test {
+namespace {
+
+struct KeyField {
+  const char* name;
+  int width;
+  const char* options;  // index file name and keywords
+};
+// Field n + 1 of the table is indexed by kKeys[n].
+constexpr KeyField kKeys[] = {{"REP", 3, "REP"},
+                              {"BLK", 4, "BLK"},
+                              {"UNQ", 6, "UNQ"},
+                              {"MIX", 2, "MIX DESCENDING"},
+                              {"RUN", 2, "RUN"}};
+constexpr int kKeyCount = 5;
+const char* const kFiles[] = {"T.DBF", "REP.IND", "BLK.IND", "UNQ.IND", "MIX.IND", "RUN.IND"};
+
+// Values of the five fields: a few repeating values, mostly blanks, a value no other
+// record has, 36 values, and "MM" for 94 records in 100 with "MN" just above it and
+// "ML" just below.
+class RowMaker {
+ public:
+  explicit RowMaker(unsigned seed) : rng_(seed) {}
+  std::vector<std::string> Row() { return {Rep(), Blank(), Unique(), Mix(), Run()}; }
+  std::string Rep() { return std::string{'R', static_cast<char>('0' + rng_() % 4), 'x'}; }
+  std::string Blank() {
+    if (rng_() % 10 < 8) return "    ";
+    std::string s(4, ' ');
+    for (char& c : s) c = static_cast<char>('A' + rng_() % 3);
+    return s;
+  }
+  std::string Unique() {
+    ++serial_;
+    return std::to_string(100000 + (serial_ * 7919) % 899981);
+  }
+  std::string Mix() {
+    return std::string{static_cast<char>('a' + rng_() % 6), static_cast<char>('a' + rng_() % 6)};
+  }
+  std::string Run() {
+    const uint32_t r = rng_() % 100;
+    return r < 94 ? "MM" : r < 97 ? "MN" : "ML";
+  }
+  uint32_t Next(uint32_t n) { return rng_() % n; }
+
+ private:
+  std::mt19937 rng_;
+  uint32_t serial_ = 0;
+};
+
+class IndexGoldenTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    headless::SetNow(pc::DateTime{2026, 3, 14, 9, 26, 53, 0});
+  }
+  void WriteRows(int count) {
+    std::vector<TextField> fields;
+    for (const KeyField& k : kKeys) fields.push_back({k.name, k.width});
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < count; ++i) rows.push_back(rows_.Row());
+    WriteTable("T.DBF", fields, rows);
+  }
+  void BuildAll() {
+    for (int i = 0; i < kKeyCount; ++i) {
+      Index_On(FieldKey(i + 1), kKeys[i].options);
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+  }
+  void OpenAll() {
+    USE("T");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    for (int i = 0; i < kKeyCount; ++i) {
+      Set_Index_To(FieldKey(i + 1), kKeys[i].options, static_cast<uint8_t>(i + 1));
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+  }
+  void SetField(int n, const std::string& value) {
+    WorkArea* a = CurrentArea();
+    SetSlotText(a->buffer + NativeOffset(a->table, n), kKeys[n - 1].width, value);
+  }
+  void AppendRows(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::vector<std::string> row = rows_.Row();
+      CurrentArea()->buffer[0] = 0;
+      for (int f = 1; f <= kKeyCount; ++f) SetField(f, row[f - 1]);
+      Append();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+  }
+  // Changes some fields of the current record and writes it: keys move into and out
+  // of runs of equal keys, to and from blanks, or stay as they are.
+  void ReplaceCurrent() {
+    switch (rows_.Next(6)) {
+      case 0:
+        SetField(5, "MM");
+        break;
+      case 1:
+        SetField(5, rows_.Next(2) ? "MN" : "ML");
+        break;
+      case 2:
+        SetField(1, rows_.Rep());
+        SetField(2, rows_.Blank());
+        break;
+      case 3:
+        SetField(3, rows_.Unique());
+        SetField(4, rows_.Mix());
+        break;
+      case 4:
+        for (int f = 1; f <= kKeyCount; ++f) SetField(f, rows_.Row()[f - 1]);
+        break;
+      default:  // unchanged keys
+        break;
+    }
+    Replace();
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  }
+  void ExpectFiles(const GoldenDigests& golden, const std::string& stage) {
+    for (const char* file : kFiles) ExpectGolden(golden, stage + "/" + file, ReadFileBytes(file));
+  }
+  // Every index file holds the (key, record) pairs in the order an Index_On of the same
+  // table gives (files closed; the check builds CHK.IND).
+  void ExpectBuildOrder() {
+    USE("T");
+    for (int i = 0; i < kKeyCount; ++i) {
+      SCOPED_TRACE(kKeys[i].options);
+      const std::string options = kKeys[i].options;
+      Index_On(FieldKey(i + 1), "CHK" + options.substr(3));
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      const std::string kept = ReadFileBytes(options.substr(0, 3) + ".IND");
+      const std::string built = ReadFileBytes("CHK.IND");
+      const std::vector<RawNode> a = NodesInOrder(kept), b = NodesInOrder(built);
+      ASSERT_EQ(a.size(), static_cast<size_t>(RecCount()));
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t n = 0; n < a.size(); ++n) {
+        ASSERT_EQ(a[n].key, b[n].key) << "at " << n;
+        ASSERT_EQ(a[n].rec, b[n].rec) << "at " << n;
+      }
+    }
+    USE("");
+  }
+
+  RowMaker rows_{2026};
+};
+
+// Built by Index_On, then appended to; then records rewritten where GO puts them,
+// where GoTop/SKIP in key order put them, around a close and reopen under another
+// controlling index, with appends between; then deleted records packed away.
+class IndexGoldenShapes : public IndexGoldenTest {
+ public:
+  void Run(int built, int appended, int replaced, const GoldenDigests& golden,
+           const std::string& size) {
+    WriteRows(built);
+    USE("T");
+    BuildAll();
+    USE("");
+    OpenAll();
+    AppendRows(appended);
+    USE("");
+    ExpectFiles(golden, size + "/appended");
+    ExpectBuildOrder();
+    if (HasFatalFailure()) return;
+
+    OpenAll();
+    for (int i = 0; i < replaced; ++i) {
+      GO(static_cast<int32_t>(1 + rows_.Next(static_cast<uint32_t>(RecCount()))));
+      ReplaceCurrent();
+      if (HasFatalFailure()) return;
+    }
+    USE("");
+    ExpectFiles(golden, size + "/replaced");
+
+    OpenAll();
+    SET_ORDER_TO(5);
+    GoTop();
+    for (int i = 0; i < replaced; ++i) {
+      const int32_t step = static_cast<int32_t>(rows_.Next(40)) - 15;
+      SKIP(step);
+      if (dEOF()) GoBottom();
+      if (dBOF()) GoTop();
+      ReplaceCurrent();
+      if (HasFatalFailure()) return;
+      if (i % 50 == 0) AppendRows(3);
+      if (i == replaced / 2) {  // close and reopen in the middle
+        USE("");
+        OpenAll();
+        SET_ORDER_TO(static_cast<uint8_t>(1 + rows_.Next(kKeyCount)));
+        GO(static_cast<int32_t>(1 + rows_.Next(static_cast<uint32_t>(RecCount()))));
+      }
+    }
+    USE("");
+    ExpectFiles(golden, size + "/skipped");
+
+    OpenAll();
+    for (int32_t r = 1; r <= RecCount(); ++r) {
+      if (rows_.Next(5) != 0) continue;
+      GO(r);
+      DeleteRec();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+    USE("");
+    ExpectFiles(golden, size + "/deleted");
+    OpenAll();
+    Pack();
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    AppendRows(20);
+    USE("");
+    ExpectFiles(golden, size + "/packed");
+  }
+};
+
+const GoldenDigests kSmall = {
+    {"small/appended/T.DBF", "413b22ef740eb55d6e730586938e46e18b7c581a7e8414cdae6c4c707ff3cd12"},
+    {"small/appended/REP.IND", "95617c92ba29e3b483c573efb45cf3edc05482e145f0e081107bc7236a1120dd"},
+    {"small/appended/BLK.IND", "429ed5c6fe47194f7588f58332564fc21ad37af34ec207d3aec7b68c9364bea6"},
+    {"small/appended/UNQ.IND", "14f9f2253fd7a96d15116ecd54688b09136f591ec63bafe38f53150afe095c54"},
+    {"small/appended/MIX.IND", "c86d101b5cca4c1fb651bd510fd1effdf6d851369e362a65b0189e6f7e74d411"},
+    {"small/appended/RUN.IND", "5ab9fe2e93f36ee4483d0ca1e28a26de3008890c916a2dc5deeec8ce0139e9e6"},
+    {"small/replaced/T.DBF", "ac63752add9491e57a09d988a6b04d30a398d6c3f2a09305a92be74cdedc5447"},
+    {"small/replaced/REP.IND", "f556072d81bfcc160ff6b0fa6adc14fbd13646b449fe7f5a919440353ad5a47d"},
+    {"small/replaced/BLK.IND", "c793d5dadf5364c669364b8876066a135cf70c7e1924cc4b08232c20a25a6875"},
+    {"small/replaced/UNQ.IND", "9865acb2f263e4ef2a65b31f3ea7dd482da9877cbb3e628e5b5fabb814f01f20"},
+    {"small/replaced/MIX.IND", "987b4f17076105f535af776c5b1a1b87c71a15bce175693f8d19af428d1abd9e"},
+    {"small/replaced/RUN.IND", "74e103add73388a5dfa25f20edd054f16a1292fa2b075013d74787c82d5e2575"},
+    {"small/skipped/T.DBF", "f31ef51e433543df95ab8e44661fe4ea568521ec70241d224b64034717a78c20"},
+    {"small/skipped/REP.IND", "e3e429f925a380b1477722082ff88906ece60889901ca8ebfb53e03068e4f05b"},
+    {"small/skipped/BLK.IND", "fec92545cd4f8d2ec9692711394287ccc6b7972bf15aaa5f22c4652674320cde"},
+    {"small/skipped/UNQ.IND", "bef25c6d6f3b3ea6e16c67be5289277a49140173e12e1b3a6c79a31f72a01221"},
+    {"small/skipped/MIX.IND", "3a7564f0cf8546646ac61e47bd9e87148fa7cd36f176bc973cc7d74592f81d89"},
+    {"small/skipped/RUN.IND", "4c26c03e8e55d73786c1655f2c43dfdc36d7e47ba220ab6d4ad0a50eab239cbd"},
+    {"small/deleted/T.DBF", "b6e9e8da92254dd01737d668e06692820aef7bc0cb4457eacddcc2cbb9446b0e"},
+    {"small/deleted/REP.IND", "e3e429f925a380b1477722082ff88906ece60889901ca8ebfb53e03068e4f05b"},
+    {"small/deleted/BLK.IND", "fec92545cd4f8d2ec9692711394287ccc6b7972bf15aaa5f22c4652674320cde"},
+    {"small/deleted/UNQ.IND", "bef25c6d6f3b3ea6e16c67be5289277a49140173e12e1b3a6c79a31f72a01221"},
+    {"small/deleted/MIX.IND", "3a7564f0cf8546646ac61e47bd9e87148fa7cd36f176bc973cc7d74592f81d89"},
+    {"small/deleted/RUN.IND", "4c26c03e8e55d73786c1655f2c43dfdc36d7e47ba220ab6d4ad0a50eab239cbd"},
+    {"small/packed/T.DBF", "995c6c1ccc973eebcb1687c8355f45098781644673987070f2e336d54212408b"},
+    {"small/packed/REP.IND", "456e2a674c3281cf53bf1edd346bb6eb04fd4075201be8af23fa8b3580958494"},
+    {"small/packed/BLK.IND", "fcfbec650c33dd8c024eeec301bc6d1e13664ef2b158f9c631d21f237cc1dd21"},
+    {"small/packed/UNQ.IND", "1a59c98fb1a91c0456ef8c228e31c2a0dc0f5a6a41a4928e3b8307a9ac44feed"},
+    {"small/packed/MIX.IND", "9671cdfc0f2348fb0e3f6f701ae38428ba62700c9b73643a8c1b7bd05c988d65"},
+    {"small/packed/RUN.IND", "fa876f83c4ff6c8ed6961f84e04b894a718aa255a519eab9c93656e9b653c6cb"},
+};
+
+const GoldenDigests kLarge = {
+    {"large/appended/T.DBF", "7555b981002741ea5fad20e071f28d239d793f54488c04842334fb1316c8b558"},
+    {"large/appended/REP.IND", "53f3e03439af5a49d7e32393bb24af4c41e4679b03e65db3fddf64006310f324"},
+    {"large/appended/BLK.IND", "2535ac734bef89c6a8f1ddee69f256703382a72c798af6823bd39455abb6bd97"},
+    {"large/appended/UNQ.IND", "3fd739e0d8881374d542647f278a2bb187c2e1ef9aaf778fea57ef454cdcb6fa"},
+    {"large/appended/MIX.IND", "5a0594dc5bcf24c0d0605cf6acc80a445eb30358e731b123fbb98d8c5ea33930"},
+    {"large/appended/RUN.IND", "2397679a1416f102a203a55f96f7ac055bfd0547700649b7c020016cd415c035"},
+    {"large/replaced/T.DBF", "3b1fed8819880799ff82adc5eb498b683823d8d8a4c173d2ad8bae6671bf8ada"},
+    {"large/replaced/REP.IND", "763f552d4c0d6f276e398fa223e8cd847b76052cfcdeafa191b6050cc9b4dbc0"},
+    {"large/replaced/BLK.IND", "014408e8a8b79c4858683d0bf5e40850b1824ef47485c0a42e6824509f9ff410"},
+    {"large/replaced/UNQ.IND", "4dec741794e7c306167f850598602db5d4b13df138276e8ed949ac41d93d3f6d"},
+    {"large/replaced/MIX.IND", "b9cac6e6a4b23de86bde99f14ff01778e08ac0f3dfd51945bd946c99229f2d43"},
+    {"large/replaced/RUN.IND", "12e1863cd6539a7f9ffbe31d36f6ef1d65e8650e6427238b158699c15808534b"},
+    {"large/skipped/T.DBF", "d9c46e1a276e4ae6bb382df4954590c59d98bc22f58fa48d85262437c0db324e"},
+    {"large/skipped/REP.IND", "820790ce21fef84743cf1de88e2d0144c164c05257d7da4287788b0594c1dc98"},
+    {"large/skipped/BLK.IND", "f5774210c41b280e1ada5e06f54c0a5084fb250bc6686f2088fe2ce04115cfab"},
+    {"large/skipped/UNQ.IND", "d709dfc6457e5e58ef60a81bf06d911f5b8fcfdb1e3589bb60a1b1a2b7baf638"},
+    {"large/skipped/MIX.IND", "887f222d28f47b659e2cd3d5a2bbe72a4aa23a982c133680f78add0514e31af3"},
+    {"large/skipped/RUN.IND", "0ec8a2520e7c336ea95b6ccf35503d6b1392756952d07d014dd08f0adee7afc0"},
+    {"large/deleted/T.DBF", "7a6cec22320eb827524beb5136fa7852994623afe6de202e8a08a17cb960f22c"},
+    {"large/deleted/REP.IND", "820790ce21fef84743cf1de88e2d0144c164c05257d7da4287788b0594c1dc98"},
+    {"large/deleted/BLK.IND", "f5774210c41b280e1ada5e06f54c0a5084fb250bc6686f2088fe2ce04115cfab"},
+    {"large/deleted/UNQ.IND", "d709dfc6457e5e58ef60a81bf06d911f5b8fcfdb1e3589bb60a1b1a2b7baf638"},
+    {"large/deleted/MIX.IND", "887f222d28f47b659e2cd3d5a2bbe72a4aa23a982c133680f78add0514e31af3"},
+    {"large/deleted/RUN.IND", "0ec8a2520e7c336ea95b6ccf35503d6b1392756952d07d014dd08f0adee7afc0"},
+    {"large/packed/T.DBF", "2e3e751244087f614aa1c08f4df64ccdcddba5c3120da2c5ae5341a631fd315b"},
+    {"large/packed/REP.IND", "e2c249f1f1a8e570195ac088f5ff45eefe1ead409d22a11a61a3b3f18df5f201"},
+    {"large/packed/BLK.IND", "f209e254aa95c1dd5f293966b44a662114fc106ca76dc6809ce2c61ea04c27f2"},
+    {"large/packed/UNQ.IND", "5161a8f43d414dda2b92279c785e91d4546303bc8325e39fc653c83311e83b1f"},
+    {"large/packed/MIX.IND", "654d49147d808d5642d4706bdc2bde9eb4e3deb65779f0c06e4801674c2adaa2"},
+    {"large/packed/RUN.IND", "9b06e798bf5ff7beabe3ec4b295af954004ab44747cc42d959089e9fa54361c3"},
+};
+
+const GoldenDigests kAppendsOnly = {
+    {"2500/T.DBF", "413b22ef740eb55d6e730586938e46e18b7c581a7e8414cdae6c4c707ff3cd12"},
+    {"2500/REP.IND", "7b5ee3b9c0972fa1f943f6d49e99e07f4011da5a3b23864d3a764a441e215fda"},
+    {"2500/BLK.IND", "c09b8fc675da52f5269b44c5243e7cc064608f87a7ca2d28da41350c605022d3"},
+    {"2500/UNQ.IND", "d6f84843a3a03cb1982d44c24fa6260a2eb880465c1f80b96a52c275457b43cf"},
+    {"2500/MIX.IND", "219077cb70024b26ca495366a6f7c99e6a4b8ac265093559bf320237a6018fc9"},
+    {"2500/RUN.IND", "a31b552c9c6667aecf0797e44030b4a5bfc99117659e91b8c12a538907220021"},
+    {"30000/T.DBF", "8b09e9946a70b409d020c80a397cddc95bbda33b43a65fd7c89dd06694e18036"},
+    {"30000/REP.IND", "b0d1352127f08d09969e88c0e19a597598e31418c6433a54eb540e04a5eb376c"},
+    {"30000/BLK.IND", "c4c90b735a9b5ace43a245d389e38cd24af3b6ddaa3e25aa207bc6ea363a87f4"},
+    {"30000/UNQ.IND", "211eb4d00c5bdb4d13b48ad477238b4d363b6fdd9743772393cc41cc494f5669"},
+    {"30000/MIX.IND", "236f80bd9a489b9045bd66cd3f20f8428eebd2bf9d801058a627d7181c36f623"},
+    {"30000/RUN.IND", "7f2b912ee9181fff362a65a848e675ac09565bf0366876157a83a7ea0c36ded4"},
+};
+
+TEST_F(IndexGoldenShapes, SmallTableThroughAppendsReplacesAndPack) {
+  Run(1200, 1300, 900, kSmall, "small");
+}
+
+// Runs of "MM" tens of thousands of keys long.
+TEST_F(IndexGoldenShapes, LargeTableThroughAppendsReplacesAndPack) {
+  Run(20000, 20000, 3000, kLarge, "large");
+}
+
+// Every key came by an append, starting from the placeholder node of an empty index.
+TEST_F(IndexGoldenTest, IndexesGrownByAppendsAlone) {
+  for (int count : {2500, 30000}) {
+    SCOPED_TRACE(count);
+    WriteRows(0);
+    USE("T");
+    BuildAll();
+    USE("");
+    OpenAll();
+    AppendRows(count);
+    USE("");
+    ExpectFiles(kAppendsOnly, std::to_string(count));
+    ExpectBuildOrder();
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
