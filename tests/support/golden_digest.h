@@ -35,7 +35,10 @@ inline void ExpectGolden(const GoldenDigests& golden, const std::string& label,
     return;
   }
   const auto it = golden.find(label);
-  ASSERT_NE(it, golden.end()) << "no golden digest for " << label;
+  if (it == golden.end()) {
+    ADD_FAILURE() << "no golden digest for " << label;
+    return;
+  }
   EXPECT_EQ(digest, it->second) << label << " (" << bytes.size()
                                 << " bytes) differs from its golden bytes";
 }

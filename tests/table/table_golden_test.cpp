@@ -1,0 +1,206 @@
+// The exact bytes of a table and its memo file after a bulk append, with AutoFlush off
+// and on: character fields, dates (blank, the ends of the century, leap days, four-digit
+// years with the century shown), numbers (integers, decimals, negatives, values that
+// fill the width or overflow it, blanks from another writer rewritten), logicals and
+// memos (one block and several, rewritten copies leaving wasted blocks), and records
+// rewritten just after their append and again later.
+//
+// The digests were recorded from the build at commit e9c4655 with QV_GOLDEN_PRINT=1
+// (tests/support/golden_digest.h says how). The values come from a fixed-seed generator
+// (std::mt19937 taken modulo) and the headless clock is set to a fixed day, so the
+// header's date is fixed too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/headless.h"
+#include "table/dates.h"
+#include "table/fields.h"
+#include "table/memo.h"
+#include "table/navigation.h"
+#include "table/work_areas.h"
+#include "tests/support/golden_digest.h"
+#include "tests/support/memo_maker.h"
+#include "tests/support/table_test.h"
+#include "tests/table/dbf_maker.h"
+
+namespace qv::test {
+namespace {
+
+// Fields: 1 NAME C12, 2 BORN D8, 3 QTY N5, 4 PRICE N9.2, 5 DELTA N6.1, 6 WIDE N3,
+// 7 OK L1, 8 NOTE M10.
+DbfSpec GoldenSpec() {
+  DbfSpec s{{{"NAME", 'C', 12},
+             {"BORN", 'D', 8},
+             {"QTY", 'N', 5},
+             {"PRICE", 'N', 9, 2},
+             {"DELTA", 'N', 6, 1},
+             {"WIDE", 'N', 3},
+             {"OK", 'L', 1},
+             {"NOTE", 'M', 10}},
+            {}};
+  s.version = 0x83;
+  // Records of another writer: blank numbers, dates and logicals, and a filled one.
+  auto pad = [](std::string v, size_t width) {
+    v.insert(0, width - v.size(), ' ');
+    return v;
+  };
+  s.records = {" " + std::string(54, ' '),
+               " first       19991231" + pad("-12", 5) + pad("-12.50", 9) + "-999.9999T" +
+                   std::string(10, ' '),
+               " " + std::string(42, ' ') + "?" + std::string(10, ' ')};
+  return s;
+}
+
+const char* const kShortDates[] = {"  /  /  ", "01/01/00", "12/31/99", "02/29/00", "02/28/01",
+                                   "03/01/04", "07/04/76", "02/29/04", "10/10/10", "12/31/00"};
+const char* const kLongDates[] = {"  /  /    ", "01/01/1900", "12/31/1899", "01/01/0100",
+                                  "12/31/9999", "02/29/2000", "02/28/1900", "01/01/2000",
+                                  "06/15/1969", "12/31/2099"};
+const int32_t kInts[] = {0, 1, -1, 99999, -9999, 10000, 100000, -10000, 42, 7};
+const double kReals[] = {0.0,       0.005,  1.125,      -0.5,      123456.78, 999999.99,
+                         1e7,       -0.004, -99999.99,  0.1 + 0.2, 2.675,     1.0 / 3.0,
+                         -123456.7, 1e-9,   999999.995, -1000000.0};
+
+class TableGoldenTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    InitMemo();
+    headless::SetNow(pc::DateTime{2026, 3, 14, 9, 26, 53, 0});
+  }
+  uint8_t* Slot(int n) { return static_cast<uint8_t*>(FieldAddress(static_cast<uint8_t>(n))); }
+  void SetText(int n, const std::string& text, int capacity) {
+    SetSlotText(Slot(n), capacity, text);
+  }
+  void SetInt(int n, int32_t v) { std::memcpy(Slot(n), &v, sizeof v); }
+  void SetReal(int n, double v) { std::memcpy(Slot(n), &v, sizeof v); }
+  int32_t Block() {
+    int32_t v = 0;
+    std::memcpy(&v, Slot(8), sizeof v);
+    return v;
+  }
+  std::string Name() {
+    std::string s(rng_() % 13, ' ');
+    for (char& c : s) c = static_cast<char>(' ' + rng_() % 95);
+    return s;
+  }
+  std::string Date(bool century) {
+    if (rng_() % 3 == 0) return century ? kLongDates[rng_() % 10] : kShortDates[rng_() % 10];
+    char text[16];
+    const auto m = static_cast<unsigned>(1 + rng_() % 12),
+               d = static_cast<unsigned>(1 + rng_() % 28);
+    if (century)
+      std::snprintf(text, sizeof text, "%02u/%02u/%04u", m, d,
+                    static_cast<unsigned>(1800 + rng_() % 400));
+    else
+      std::snprintf(text, sizeof text, "%02u/%02u/%02u", m, d, static_cast<unsigned>(rng_() % 100));
+    return text;
+  }
+  int32_t Int() {
+    if (rng_() % 2) return kInts[rng_() % 10];
+    return static_cast<int32_t>(rng_() % 200001) - 100000;
+  }
+  // Mostly values that fit the field (N9.2 or N6.1), some too wide for it, and more
+  // decimals than the field keeps (rounded when written).
+  double Real(int decimals) {
+    if (rng_() % 2) return kReals[rng_() % 16];
+    const double range = decimals == 2 ? 20000001.0 : 200001.0;
+    return (static_cast<double>(rng_() % static_cast<uint32_t>(range)) - (range - 1) / 2) / 100.0;
+  }
+  // A memo of one to three blocks, or none.
+  void Memo() {
+    if (rng_() % 3 != 0) return SetInt(8, 0);
+    MemoBuffer text;
+    const unsigned lines = 1 + rng_() % 40;
+    for (unsigned i = 0; i < lines; ++i)
+      text.lines.push_back(std::string(rng_() % 60, 'a' + i % 26));
+    SetInt(8, WriteMemo(text));
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  }
+  void FillRecord(bool century) {
+    CurrentArea()->buffer[0] = rng_() % 11 == 0;  // now and then a deleted record
+    SetText(1, Name(), 12);
+    SetText(2, Date(century), 10);
+    SetInt(3, Int());
+    SetReal(4, Real(2));
+    SetReal(5, Real(1));
+    SetInt(6, Int() % 1200);
+    *Slot(7) = rng_() % 2;
+    Memo();
+  }
+  // A new copy of the current record's memo; the old copy's blocks become wasted.
+  void RewriteMemo() {
+    MemoBuffer text;
+    ASSERT_TRUE(ReadMemo(Block(), text));
+    text.lines.push_back("rewritten " + std::to_string(RecNo()));
+    SetInt(8, WriteMemo(text));
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  }
+  void Run(bool auto_flush, const std::string& label) {
+    WriteDbf("G.DBF", GoldenSpec());
+    WriteFileBytes("G.DBT", MemoBytes(1, 0, {"\x1A"}));
+    SetAutoFlush(auto_flush);
+    USE("G");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    // The other writer's records rewritten: their blanks become what the buffer holds.
+    for (int32_t r = 1; r <= 3; ++r) {
+      GO(r);
+      SetText(1, "rewritten", 12);
+      Replace();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+    for (int i = 0; i < 3000; ++i) {
+      const bool century = i >= 2000;
+      if (i == 2000) CenturyOn();
+      FillRecord(century);
+      if (HasFatalFailure()) return;
+      Append();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      if (i % 10 == 3) {  // rewritten just after its append
+        SetReal(4, Real(2));
+        SetText(2, Date(century), 10);
+        if (Block() != 0) RewriteMemo();
+        if (HasFatalFailure()) return;
+        Replace();
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      }
+    }
+    for (int i = 0; i < 300; ++i) {  // rewritten later
+      GO(static_cast<int32_t>(1 + rng_() % static_cast<uint32_t>(RecCount())));
+      SetInt(3, Int());
+      if (i % 4 == 0) DeleteRec();
+      if (Block() != 0 && i % 3 == 0) RewriteMemo();
+      if (HasFatalFailure()) return;
+      Replace();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+    CenturyOff();
+    USE("");
+    SetAutoFlush(false);
+    ExpectGolden(kGolden, label + "/G.DBF", ReadFileBytes("G.DBF"));
+    ExpectGolden(kGolden, label + "/G.DBT", ReadFileBytes("G.DBT"));
+  }
+
+  static const GoldenDigests kGolden;
+  std::mt19937 rng_{1995};
+};
+
+const GoldenDigests TableGoldenTest::kGolden = {
+    {"flush-off/G.DBF", "1535d89540369944cd33b02dd4f880a1a95f749fb2cb01b33d406e590d5856cd"},
+    {"flush-off/G.DBT", "8cff2e529515e8300d8c3931733ca111dc8e578e5c9d887f84760a3e87f44322"},
+    {"flush-on/G.DBF", "1535d89540369944cd33b02dd4f880a1a95f749fb2cb01b33d406e590d5856cd"},
+    {"flush-on/G.DBT", "8cff2e529515e8300d8c3931733ca111dc8e578e5c9d887f84760a3e87f44322"},
+};
+
+TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOff) {
+  Run(false, "flush-off");
+}
+
+TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOn) {
+  Run(true, "flush-on");
+}
+
+}  // namespace
+}  // namespace qv::test
