@@ -13,6 +13,7 @@
 
 #include "index/index_build.h"
 #include "index/index_sets.h"
+#include "index/node_cache.h"
 #include "platform/headless.h"
 #include "table/navigation.h"
 #include "table/pack.h"
@@ -91,7 +92,7 @@ class IndexGoldenTest : public IndexTest {
     USE("T");
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     for (int i = 0; i < kKeyCount; ++i) {
-      Set_Index_To(FieldKey(i + 1), kKeys[i].options, static_cast<uint8_t>(i + 1));
+      Set_Index_To(FieldKey(i + 1), kKeys[i].options + open_options_, static_cast<uint8_t>(i + 1));
       ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     }
   }
@@ -161,6 +162,7 @@ class IndexGoldenTest : public IndexTest {
   }
 
   RowMaker rows_{2026};
+  std::string open_options_;  // added to the options of every Set_Index_To
 };
 
 // Built by Index_On, then appended to; then records rewritten where GO puts them,
@@ -170,6 +172,7 @@ class IndexGoldenShapes : public IndexGoldenTest {
  public:
   void Run(int built, int appended, int replaced, const GoldenDigests& golden,
            const std::string& size) {
+    rows_ = RowMaker(2026);
     WriteRows(built);
     USE("T");
     BuildAll();
@@ -310,8 +313,22 @@ const GoldenDigests kAppendsOnly = {
     {"30000/RUN.IND", "7f2b912ee9181fff362a65a848e675ac09565bf0366876157a83a7ea0c36ded4"},
 };
 
+// The node cache changes no byte: the engine's own limits, a cache of three nodes and
+// four levels that throws nodes out all the time, and none at all.
 TEST_F(IndexGoldenShapes, SmallTableThroughAppendsReplacesAndPack) {
-  Run(1200, 1300, 900, kSmall, "small");
+  struct Cache {
+    const char* name;
+    const char* options;
+    int entries, depth;
+  };
+  for (const Cache& c : {Cache{"cached", "", 0, 0}, Cache{"small cache", "", 3, 4},
+                         Cache{"no cache", " NOCACHE", 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    idx::SetNodeCacheLimits(c.entries, c.depth);
+    open_options_ = c.options;
+    Run(1200, 1300, 900, kSmall, "small");
+    if (HasFatalFailure() || PrintingGoldenDigests()) return;
+  }
 }
 
 // Runs of "MM" tens of thousands of keys long.

@@ -3,7 +3,7 @@
 // years with the century shown), numbers (integers, decimals, negatives, values that
 // fill the width or overflow it, blanks from another writer rewritten), logicals and
 // memos (one block and several, rewritten copies leaving wasted blocks), and records
-// rewritten just after their append and again later.
+// rewritten just after their append, a few appends later and at the end; then packed.
 //
 // The digests were recorded from the build at commit e9c4655 with QV_GOLDEN_PRINT=1
 // (tests/support/golden_digest.h says how). The values come from a fixed-seed generator
@@ -19,6 +19,7 @@
 #include "table/fields.h"
 #include "table/memo.h"
 #include "table/navigation.h"
+#include "table/pack.h"
 #include "table/work_areas.h"
 #include "tests/support/golden_digest.h"
 #include "tests/support/memo_maker.h"
@@ -166,6 +167,14 @@ class TableGoldenTest : public TableTest {
         Replace();
         ASSERT_EQ(ErrorCode(), 0) << ErrorText();
       }
+      if (i % 37 == 20) {  // one of the last few appended, read back and rewritten
+        GO(RecCount() - static_cast<int32_t>(rng_() % 5));
+        SetInt(3, Int());
+        if (Block() != 0) RewriteMemo();
+        if (HasFatalFailure()) return;
+        Replace();
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      }
     }
     for (int i = 0; i < 300; ++i) {  // rewritten later
       GO(static_cast<int32_t>(1 + rng_() % static_cast<uint32_t>(RecCount())));
@@ -181,6 +190,16 @@ class TableGoldenTest : public TableTest {
     SetAutoFlush(false);
     ExpectGolden(kGolden, label + "/G.DBF", ReadFileBytes("G.DBF"));
     ExpectGolden(kGolden, label + "/G.DBT", ReadFileBytes("G.DBT"));
+
+    // Pack copies the live records and their memos into new files.
+    SetAutoFlush(auto_flush);
+    USE("G");
+    Pack();
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    USE("");
+    SetAutoFlush(false);
+    ExpectGolden(kGolden, label + "/packed/G.DBF", ReadFileBytes("G.DBF"));
+    ExpectGolden(kGolden, label + "/packed/G.DBT", ReadFileBytes("G.DBT"));
   }
 
   static const GoldenDigests kGolden;
@@ -188,10 +207,14 @@ class TableGoldenTest : public TableTest {
 };
 
 const GoldenDigests TableGoldenTest::kGolden = {
-    {"flush-off/G.DBF", "1535d89540369944cd33b02dd4f880a1a95f749fb2cb01b33d406e590d5856cd"},
-    {"flush-off/G.DBT", "8cff2e529515e8300d8c3931733ca111dc8e578e5c9d887f84760a3e87f44322"},
-    {"flush-on/G.DBF", "1535d89540369944cd33b02dd4f880a1a95f749fb2cb01b33d406e590d5856cd"},
-    {"flush-on/G.DBT", "8cff2e529515e8300d8c3931733ca111dc8e578e5c9d887f84760a3e87f44322"},
+    {"flush-off/G.DBF", "d7a33f85df85739f288f17503728714334c7ea9801418c2d7cf2b8eefb89c5e0"},
+    {"flush-off/G.DBT", "dadfdd192b3e269849d822b892cf5c66f7c702b726342f413a92f5b23d70354b"},
+    {"flush-off/packed/G.DBF", "3aff168bcc24c83eef7a8c812e7cc9a467f0200fe84e8ff77dde6c522136a7d0"},
+    {"flush-off/packed/G.DBT", "a22d902af569af3505cfb454cc44906b651d363171e789cac24259e5789ce33a"},
+    {"flush-on/G.DBF", "d7a33f85df85739f288f17503728714334c7ea9801418c2d7cf2b8eefb89c5e0"},
+    {"flush-on/G.DBT", "dadfdd192b3e269849d822b892cf5c66f7c702b726342f413a92f5b23d70354b"},
+    {"flush-on/packed/G.DBF", "3aff168bcc24c83eef7a8c812e7cc9a467f0200fe84e8ff77dde6c522136a7d0"},
+    {"flush-on/packed/G.DBT", "a22d902af569af3505cfb454cc44906b651d363171e789cac24259e5789ce33a"},
 };
 
 TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOff) {
