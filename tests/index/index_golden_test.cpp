@@ -13,6 +13,7 @@
 
 #include "index/index_build.h"
 #include "index/index_sets.h"
+#include "index/key_sort.h"
 #include "index/node_cache.h"
 #include "platform/headless.h"
 #include "table/navigation.h"
@@ -349,6 +350,51 @@ TEST_F(IndexGoldenTest, IndexesGrownByAppendsAlone) {
     USE("");
     ExpectFiles(kAppendsOnly, std::to_string(count));
     ExpectBuildOrder();
+  }
+}
+
+const GoldenDigests kBuilt = {
+    {"REP.IND", "51d83b6ed1306c5a50bdb1797fa18c46f48db2f353c32c2d88b1aac021fde0dd"},
+    {"BLK.IND", "9d82b13a86719e759cdd89100a9c9b6e99a6ade1ad0253cc08323710fe5742c6"},
+    {"UNQ.IND", "6084a3c5f00063a76a65a1ebd4d5c45cf5396bd8a210d707b32f680349c72ea5"},
+    {"MIX.IND", "d081e5e01e827f6b59276c698d2b5ab8a29bf9a86c103f310b3ae21151828c80"},
+    {"RUN.IND", "622040dda4f07ed904e15347e9f1955526e19ca57eb65333133356addb6d6faa"},
+    {"SDX.IND", "90c22d9c4399d8bd77f9ab85d72311aeb3255d139fd775acd2cd8a8d11d6fe67"},
+    {"LONG.IND", "fb1ee846fd16199fc0ef15c64511c8b6115d991df4424cf90759463937d4e3ec"},
+    {"LONGD.IND", "ff293e4008c23a9f20c82f37f2fab8bc3bb170933cfdbb04cbf9fc1492b6ab23"},
+};
+
+// Index_On over 30,000 records, the keys sorted in memory and paged through the work
+// file: the five keys, SOUNDEX of the mostly blank one, and keys of 100 characters.
+TEST_F(IndexGoldenTest, IndexOnBuildsOfALargeTable) {
+  WriteRows(30000);
+  USE("T");
+  const KeyMaker long_key = [] {
+    std::string k;
+    for (int i = 1; i <= kKeyCount; ++i) k += FieldKey(6 - i)();
+    k.resize(100, '.');
+    return k;
+  };
+  struct Build {
+    KeyMaker key_maker;
+    std::string options;
+  };
+  std::vector<Build> builds;
+  for (int i = 0; i < kKeyCount; ++i) builds.push_back({FieldKey(i + 1), kKeys[i].options});
+  builds.push_back({FieldKey(2), "SDX SOUNDEX"});
+  builds.push_back({long_key, "LONG"});
+  builds.push_back({long_key, "LONGD DESCENDING"});
+  for (uint32_t cap : {0u, 4096u}) {
+    SCOPED_TRACE(cap);
+    idx::SetSortMemoryCap(cap);
+    for (const Build& b : builds) {
+      Index_On(b.key_maker, b.options);
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      const std::string file = idx::ParseIndexOptions(b.options).name + ".IND";
+      ExpectGolden(kBuilt, file, ReadFileBytes(file));
+    }
+    idx::SetSortMemoryCap(0);
+    if (PrintingGoldenDigests()) break;
   }
 }
 
