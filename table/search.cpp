@@ -1,112 +1,111 @@
 #include "table/search.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "platform/view_guard.h"
 #include "table/errors.h"
 #include "table/index_hooks.h"
 #include "table/navigation.h"
+#include "table/search_scan.h"
 #include "table/work_areas.h"
 
 namespace qv {
 namespace {
 
+// A piece: the records scanned between two looks at the keyboard, as many whole
+// records as fit in 65520 bytes (at least one).
 constexpr uint32_t kMaxPiece = 65520;
+// Pieces read from the file at once, at most: about 1 MiB.
+constexpr int32_t kMaxPiecesPerRead = 16;
 
-struct Fold {
-  std::array<uint8_t, 256> up{};
-  Fold() {
-    for (int c = 0; c < 256; ++c) up[c] = static_cast<uint8_t>(c);
-    for (int c = 'a'; c <= 'z'; ++c) up[c] = static_cast<uint8_t>(c - 32);
-    const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-    for (const auto& p : pairs) up[p[0]] = p[1];
-  }
-};
-
-const Fold& Folding() {
-  static const Fold f;
-  return f;
-}
-
-// Case-blind scanner for one word. With SSE2 it tests 16 places at a time for the
-// word's first and last letter (in either case) and compares the rest only where both
-// fit; otherwise, and for the last places, a Horspool scan over folded bytes.
-class WordScanner {
+// The records of the table, one piece after the other, each with the last bytes of the
+// piece before it in front (the carry), so that a place that runs across two pieces is
+// seen whole.
+//
+// Every piece holds the bytes the file has when the search comes to it, as if it were
+// read only then. Records in the table's view are copied out of it a piece at a time;
+// the others are read from the file several pieces at once, and Forget drops the pieces
+// read ahead when other code has run (GO, the filter, the search hook), since it may
+// have written to the table. After a Forget one piece is read, and each read without
+// one doubles the pieces read next, up to kMaxPiecesPerRead.
+class PieceReader {
  public:
-  explicit WordScanner(const std::string& upper_word) : word_(upper_word) {
-    const auto& up = Folding().up;
-    size_t m = word_.size();
-    std::array<uint32_t, 256> shift_up;
-    shift_up.fill(static_cast<uint32_t>(m));
-    for (size_t i = 0; i + 1 < m; ++i)
-      shift_up[static_cast<uint8_t>(word_[i])] = static_cast<uint32_t>(m - 1 - i);
-    for (int c = 0; c < 256; ++c) shift_[c] = shift_up[up[c]];
-    // The byte that folds to a capital, when there is one (at most one per capital).
-    auto other = [&](uint8_t u) {
-      for (int c = 0; c < 256; ++c)
-        if (c != u && up[c] == u) return static_cast<uint8_t>(c);
-      return u;
-    };
-    first_[0] = static_cast<uint8_t>(word_[0]);
-    first_[1] = other(first_[0]);
-    last_[0] = static_cast<uint8_t>(word_[m - 1]);
-    last_[1] = other(last_[0]);
-  }
-  // Calls found(i) for every i in [from, to) where the word starts, in order, until found
-  // returns false. The word must lie inside [0, to + m - 1).
-  template <class F>
-  bool Scan(const uint8_t* buf, size_t from, size_t to, F&& found) const {
-    const auto& up = Folding().up;
-    const size_t m = word_.size();
-    const uint8_t* w = reinterpret_cast<const uint8_t*>(word_.data());
-    auto matches = [&](size_t i) {
-      for (size_t k = 1; k + 1 < m; ++k)
-        if (up[buf[i + k]] != w[k]) return false;
-      return true;
-    };
-    size_t i = from;
-#if defined(__SSE2__)
-    if (m >= 2) {
-      const __m128i f0 = _mm_set1_epi8(static_cast<char>(first_[0]));
-      const __m128i f1 = _mm_set1_epi8(static_cast<char>(first_[1]));
-      const __m128i l0 = _mm_set1_epi8(static_cast<char>(last_[0]));
-      const __m128i l1 = _mm_set1_epi8(static_cast<char>(last_[1]));
-      for (; i + 16 <= to; i += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i + m - 1));
-        __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask != 0) {
-          size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-          mask &= mask - 1;
-          if (matches(at) && !found(at)) return false;
-        }
-      }
+  PieceReader(DbfTable& t, uint32_t carry_max, int32_t per_piece)
+      : t_(t),
+        carry_max_(carry_max),
+        per_piece_(per_piece),
+        buf_(carry_max + static_cast<size_t>(per_piece) * t.record_length) {}
+
+  // Fetches the piece of records r .. r + n - 1, the one after the last fetched
+  // (or the first). A failure gives the error code of the read (213 for a short one).
+  int Next(int32_t r, int32_t n) {
+    const uint32_t rl = t_.record_length;
+    const uint32_t pos = t_.header_length + static_cast<uint32_t>(r - 1) * rl;
+    const uint32_t want = static_cast<uint32_t>(n) * rl;
+    carry_ = size_ == 0 ? 0 : std::min<uint32_t>(carry_max_, size_);
+    if (pos < ahead_begin_ || pos + want > ahead_end_) {
+      // Keep the carry: the end of the piece before, moved in front of the new bytes.
+      if (carry_ > 0)
+        std::memmove(buf_.data() + carry_max_ - carry_, region_ + size_ - carry_, carry_);
+      if (int rc = Fetch(r, pos, want)) return rc;
     }
-#endif
-    const uint8_t last = w[m - 1];
-    while (i < to) {
-      uint8_t c = buf[i + m - 1];
-      if (up[c] == last && up[buf[i]] == w[0] && matches(i) && !found(i)) return false;
-      i += shift_[c];
-    }
-    return true;
+    region_ = buf_.data() + carry_max_ + (pos - ahead_begin_) - carry_;
+    size_ = carry_ + want;
+    return 0;
   }
+  void Forget() {
+    ahead_begin_ = ahead_end_ = 0;
+    pieces_per_read_ = 1;
+  }
+
+  const uint8_t* region() const { return region_; }  // the carry, then the piece
+  uint32_t size() const { return size_; }
+  uint32_t carry() const { return carry_; }
 
  private:
-  std::string word_;
-  std::array<uint32_t, 256> shift_{};
-  uint8_t first_[2] = {0, 0};
-  uint8_t last_[2] = {0, 0};
+  int Fetch(int32_t r, uint32_t pos, uint32_t want) {
+    ahead_begin_ = ahead_end_ = 0;
+    uint8_t* to = buf_.data() + carry_max_;
+    if (const uint8_t* bytes = t_.view.Bytes(pos, want)) {
+      if (dos::CopyFromView(to, bytes, want)) return Hold(pos, want);
+      t_.view.Release();  // the file was cut under the view: read it from here on
+    }
+    // Whole pieces up to the last record.
+    const int64_t records_left = static_cast<int64_t>(t_.record_count) - r + 1;
+    const int64_t records =
+        std::min<int64_t>(records_left, static_cast<int64_t>(pieces_per_read_) * per_piece_);
+    uint32_t ahead = want;
+    if (records > 0) ahead = std::max(want, static_cast<uint32_t>(records) * t_.record_length);
+    if (buf_.size() < carry_max_ + static_cast<size_t>(ahead)) {
+      buf_.resize(carry_max_ + static_cast<size_t>(ahead));
+      to = buf_.data() + carry_max_;
+    }
+    uint32_t got = 0;
+    int rc = dos::ReadAt(t_.file, pos, to, ahead, got);
+    if (rc != 0 && ahead > want) rc = dos::ReadAt(t_.file, pos, to, ahead = want, got);
+    if (rc == 0 && got < want) rc = 213;
+    if (rc != 0) return rc;
+    pieces_per_read_ = std::min(kMaxPiecesPerRead, pieces_per_read_ * 2);
+    return Hold(pos, got);
+  }
+  int Hold(uint32_t pos, uint32_t n) {
+    ahead_begin_ = pos;
+    ahead_end_ = pos + n;
+    return 0;
+  }
+
+  DbfTable& t_;
+  const uint32_t carry_max_;
+  const int32_t per_piece_;
+  std::vector<uint8_t> buf_;  // carry_max_ bytes of room for the carry, then the bytes read
+  uint32_t ahead_begin_ = 0, ahead_end_ = 0;  // file bytes held from buf_[carry_max_] on
+  const uint8_t* region_ = nullptr;
+  uint32_t size_ = 0, carry_ = 0;
+  int32_t pieces_per_read_ = 1;
 };
 
 // The longest blank-separated word of the text (the first of equally long ones).
@@ -136,14 +135,9 @@ bool EscapePressed() {
 
 }  // namespace
 
-uint8_t SearchUpCase(uint8_t c) {
-  return Folding().up[c];
-}
-
 bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
-  const auto& up = Folding().up;
   std::string text = text_in;
-  for (char& c : text) c = static_cast<char>(up[static_cast<uint8_t>(c)]);
+  for (char& c : text) c = static_cast<char>(SearchUpCase(static_cast<uint8_t>(c)));
   uint8_t start_field = field;
   field = 0;
   SetLastKey(0);
@@ -169,7 +163,7 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
   }
   size_t woff = 0, wlen = 0;
   LongestWord(text, woff, wlen);
-  WordScanner scanner(text.substr(woff, wlen));
+  const WordScanner scanner(text.substr(woff, wlen));
 
   const int32_t original = t.current_record;
   bool moved = false;
@@ -183,10 +177,8 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
   };
 
   const int32_t per_piece = static_cast<int32_t>(std::max<uint32_t>(1, kMaxPiece / rl));
-  const uint32_t carry_max = len - 1;
-  std::vector<uint8_t> buf(carry_max + static_cast<size_t>(per_piece) * rl);
+  PieceReader pieces(t, len - 1, per_piece);
   const uint32_t records_start = t.header_length;
-  uint32_t carry = 0;  // bytes kept from the previous piece at buf[0]
   uint64_t done = records_start + static_cast<uint64_t>(first - 1) * rl;  // next start
   const SearchHook hook = GetSearchHook();
 
@@ -196,22 +188,20 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
       restore();
       return false;
     }
-    int32_t n = std::min(per_piece, t.record_count - r + 1);
-    uint32_t want = static_cast<uint32_t>(n) * rl, got = 0;
-    uint32_t pos = records_start + static_cast<uint32_t>(r - 1) * rl;
-    int rc = dos::ReadAt(t.file, pos, buf.data() + carry, want, got);
-    if (rc == 0 && got < want) rc = 213;
-    if (rc != 0) {
+    const int32_t n = std::min(per_piece, t.record_count - r + 1);
+    if (int rc = pieces.Next(r, n)) {
       RaiseError(rc, "File:  " + t.file_name + "  [Search]");
       return false;
     }
-    const uint64_t base = pos - carry;  // file offset of buf[0]
-    const uint32_t blen = carry + want;
-    bool ended = false, found = false;
+    const uint8_t* buf = pieces.region();
+    const uint32_t blen = pieces.size();
+    // File offset of buf[0].
+    const uint64_t base = records_start + static_cast<uint64_t>(r - 1) * rl - pieces.carry();
+    bool ended = false, found = false, ran = false;
     if (blen >= len) {
       size_t from = static_cast<size_t>(done - base) + woff;
       size_t to = blen - len + woff + 1;  // word starts for candidates ending in buf
-      scanner.Scan(buf.data(), from, to, [&](size_t q) {
+      scanner.Scan(buf, from, to, [&](size_t q) {
         uint64_t s = base + q - woff;
         uint32_t rel = static_cast<uint32_t>(s - records_start);
         int32_t rec = static_cast<int32_t>(rel / rl) + 1;
@@ -219,14 +209,14 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
         uint8_t f = field_at[off];
         if (f == 0 || off + len > rl || field_at[off + len - 1] != f) return true;
         if (start_field != 0 && f != start_field) return true;
-        const uint8_t* p = buf.data() + (s - base);
+        const uint8_t* p = buf + (s - base);
         for (uint32_t k = 0; k < len; ++k)
-          if (up[p[k]] != static_cast<uint8_t>(text[k])) return true;
+          if (SearchUpCase(p[k]) != static_cast<uint8_t>(text[k])) return true;
         if (rec > t.record_count) {
           ended = true;
           return false;
         }
-        moved = true;
+        moved = ran = true;
         GO(rec);
         if (ErrorCode() != 0) {
           ended = true;
@@ -247,11 +237,11 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
       if (ErrorCode() == 0) restore();
       return false;
     }
+    if (ran) pieces.Forget();
     r += n;
-    // Keep the last len-1 bytes: candidates starting there end in the next piece.
+    // The last len-1 bytes go on as the next piece's carry: candidates starting
+    // there end in the next piece.
     if (blen >= len) done = base + blen - len + 1;
-    carry = std::min<uint32_t>(carry_max, blen);
-    std::copy(buf.data() + blen - carry, buf.data() + blen, buf.data());
   }
   restore();
   return false;

@@ -1,10 +1,13 @@
 // Search: finds a text anywhere in the fields of the current table.
 //
-// The table file is read in large pieces of whole records (up to 65520 bytes); each
-// piece is scanned for the longest word of the text, case-blind (a-z and the accented
-// letters of code page 437 that have capitals match them), and the whole text is
-// compared, case-blind too, only where that word occurs. Consecutive pieces overlap
-// by the text's length less one byte, so no place is missed at a piece boundary. A
+// The records are taken in pieces of whole records (up to 65520 bytes): copied out of
+// the table's view, or read from the file up to 16 pieces at a time. Each piece is
+// scanned for the longest word of the text, case-blind (SearchUpCase, search_scan.h:
+// the same under every country setting), with the widest vector loop the processor
+// has, and the whole text is compared, case-blind too, only where that word occurs.
+// Consecutive pieces overlap by the text's length less one byte, so no place is
+// missed at a piece boundary; each piece shows the file as it is when the search
+// comes to it, whatever a search hook wrote before. A
 // place counts only when the whole text lies inside one field of one record; the
 // first such place, in file order, whose record is visible (filter) and that the
 // search hook accepts (escape.h) is the match.
@@ -29,9 +32,5 @@ namespace qv {
 // from_top: search from record 1, else from the record after the current one.
 // Returns true when a match was found (field is then not 0).
 bool Search(bool from_top, uint8_t& field, const std::string& text);
-
-// The case folding Search uses: a-z and the accented code page 437 letters that have
-// capitals become those capitals; every other byte is unchanged.
-uint8_t SearchUpCase(uint8_t c);
 
 }  // namespace qv

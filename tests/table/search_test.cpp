@@ -1,10 +1,16 @@
 #include "table/search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
 
 #include "platform/headless.h"
+#include "table/country.h"
 #include "table/fields.h"
 #include "table/navigation.h"
+#include "table/peek_poke.h"
+#include "table/search_scan.h"
 #include "table/work_areas.h"
 #include "tests/support/table_test.h"
 #include "tests/table/dbf_maker.h"
@@ -184,6 +190,280 @@ TEST_F(SearchPiecesTest, NoFalseMatchAcrossRecordsOrPieces) {
   EXPECT_FALSE(Search(true, field, "needle"));
   EXPECT_FALSE(Search(true, field, "nee.dle"));
   EXPECT_FALSE(Search(true, field, "nee dle"));
+}
+
+// The ways Search can take the records: copied out of the table's view, or read from
+// the file (a file system without views), and a read fault from a chosen file offset on.
+class FilesWithoutViews : public test::PassThroughFiles {
+ public:
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
+    uint32_t pos = 0;
+    if (fail_from != 0 && P().Tell(h, pos) == 0 && pos + n > fail_from) {
+      got = 0;
+      return 30;  // read fault
+    }
+    return P().Read(h, b, n, got);
+  }
+  uint32_t fail_from = 0;  // 0: no fault
+};
+
+enum class Reading { kView, kFile };
+
+struct Way {
+  Reading reading;
+  ScanLoop loop;
+  int country;
+};
+
+std::vector<Way> EveryWay() {
+  std::vector<Way> ways;
+  for (Reading r : {Reading::kView, Reading::kFile})
+    for (ScanLoop l : {ScanLoop::kPortable, ScanLoop::kSse2, ScanLoop::kAvx2})
+      if (ScanLoopAvailable(l))
+        for (int country : {1, 49}) ways.push_back({r, l, country});
+  return ways;
+}
+
+std::string Describe(const Way& w) {
+  return std::string(w.reading == Reading::kView ? "view" : "file") + ", loop " +
+         std::to_string(static_cast<int>(w.loop)) + ", country " + std::to_string(w.country);
+}
+
+// Runs a test body once for every way, each with the table opened anew under it.
+class SearchEveryWayTest : public test::TableTest {
+ protected:
+  void TearDown() override {
+    ForceScanLoop(std::nullopt);
+    CloseDatabases();
+    TableTest::TearDown();
+  }
+  void Open(const Way& w, const std::string& name) {
+    CloseDatabases();
+    dos::SetFileSystem(w.reading == Reading::kFile ? static_cast<dos::FileSystem*>(&no_views_)
+                                                   : &dos::PosixFiles());
+    ForceScanLoop(w.loop);
+    SetCountry(CountryFor(w.country));
+    USE(name);
+    ASSERT_EQ(ErrorCode(), 0);
+  }
+  // The records whose places the hook was called for, in order (it accepts none).
+  std::vector<int32_t> Visits(const std::string& text, uint8_t start_field = 0,
+                              bool from_top = true) {
+    std::vector<int32_t> visits;
+    SetSearchHook([&] { visits.push_back(RecNo()); });
+    uint8_t field = start_field;
+    EXPECT_FALSE(Search(from_top, field, text));
+    EXPECT_EQ(field, 0);
+    SetSearchHook(nullptr);
+    return visits;
+  }
+
+  FilesWithoutViews no_views_;
+};
+
+// The folding as the model has it (a-z and eight accented letters, nothing else).
+uint8_t ModelFold(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& p : pairs)
+    if (c == p[0]) return p[1];
+  return c;
+}
+
+// Records of 197 bytes: A C17, B C33, C C100, D C46; 332 of them make a piece, so
+// records 332 and 333 lie on both sides of the first piece boundary.
+const std::vector<test::FieldSpec> kFourFields = {
+    {"A", 'C', 17}, {"B", 'C', 33}, {"C", 'C', 100}, {"D", 'C', 46}};
+
+TEST_F(SearchEveryWayTest, EveryWayVisitsThePlacesTheModelFinds) {
+  // Random bytes from a small alphabet with both cases, accented letters that fold, the
+  // sharp s and blanks; then the texts put in at random places, at the ends of fields,
+  // across fields, across records and across the first piece boundary, in mixed case.
+  const std::string alphabet = "aAbB \x81\x9A\x84\x8E\xE1sS";
+  const std::vector<std::string> texts = {
+      "a",
+      "\x81",
+      "ab",
+      "b\x81"
+      "a\x84"
+      "babaabbaabb",  // 15
+      "ababab \x9A"
+      "a\x8E"
+      "bababa",  // 16, two words
+      "\x81"
+      "bbbbbbbbbbbbbbb\x81",                // 17
+      "abbabbabbabbabbabbabbabbabbabba",    // 31
+      "abababababababababababababababab",   // 32
+      "babababababababa abababababababab",  // 33
+      "stra\xE1"
+      "e",
+      "strasse",
+  };
+  DbfSpec spec{kFourFields, {}};
+  std::mt19937 rng(197);
+  const int count = 700;
+  std::string all;
+  for (int r = 0; r < count; ++r) {
+    std::string rec(1, ' ');
+    for (int k = 1; k < 197; ++k) rec += alphabet[rng() % alphabet.size()];
+    all += rec;
+  }
+  auto mixed = [&](std::string t) {
+    for (char& c : t)
+      for (int lower = 0; lower < 256; ++lower)
+        if (ModelFold(static_cast<uint8_t>(lower)) == static_cast<uint8_t>(c) &&
+            lower != static_cast<uint8_t>(c) && (rng() & 1))
+          c = static_cast<char>(lower);
+    return t;
+  };
+  auto put = [&](size_t at, const std::string& t) {
+    if (at + t.size() <= all.size()) all.replace(at, t.size(), mixed(t));
+  };
+  const size_t field_ends[] = {18, 51, 151, 197};  // offsets just past each field
+  for (const std::string& t : texts) {
+    for (int i = 0; i < 12; ++i) put((rng() % count) * 197 + 1 + rng() % 190, t);
+    for (size_t end : field_ends) {
+      put((rng() % count) * 197 + end - t.size(), t);      // ends on the field's last byte
+      put((rng() % count) * 197 + end - t.size() + 1, t);  // one byte into the next
+    }
+    put(331 * 197 + 197 - t.size(), t);      // the last place of the first piece
+    put(331 * 197 + 197 - t.size() / 2, t);  // across the piece boundary
+    put(332 * 197 + 1, t);                   // the first place of the second piece
+    put((rng() % (count - 1)) * 197 + 197 - t.size() / 2, t);  // across two records
+  }
+  for (int r = 0; r < count; ++r) spec.records.push_back(all.substr(r * 197, 197));
+  WriteDbf("WAYS.DBF", spec);
+
+  std::vector<uint8_t> field_at(197, 0);
+  for (size_t k = 1; k < 197; ++k)
+    for (uint8_t f = 0; f < 4; ++f)
+      if (k < field_ends[f]) {
+        field_at[k] = f + 1;
+        break;
+      }
+  auto model = [&](std::string t, uint8_t start_field, int32_t first) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::vector<int32_t> visits;
+    for (int32_t r = first; r <= count; ++r)
+      for (size_t off = 1; off + t.size() <= 197; ++off) {
+        const uint8_t f = field_at[off];
+        if (f != field_at[off + t.size() - 1] || (start_field != 0 && f != start_field)) continue;
+        size_t k = 0;
+        while (k < t.size() && ModelFold(static_cast<uint8_t>(all[(r - 1) * 197 + off + k])) ==
+                                   ModelFold(static_cast<uint8_t>(t[k])))
+          ++k;
+        if (k == t.size()) visits.push_back(r);
+      }
+    return visits;
+  };
+
+  for (const Way& w : EveryWay()) {
+    SCOPED_TRACE(Describe(w));
+    Open(w, "WAYS");
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(t);
+      const auto expect = model(t, 0, 1);
+      if (t.size() > 1) {
+        EXPECT_FALSE(expect.empty());
+      }
+      EXPECT_EQ(Visits(t), expect);
+      EXPECT_EQ(Visits(t + "  ", 3), model(t, 3, 1));
+      GO(300);
+      EXPECT_EQ(Visits(t, 0, false), model(t, 0, 301));
+    }
+  }
+}
+
+TEST_F(SearchEveryWayTest, EachPieceShowsTheFileAsItIsWhenTheSearchComesToIt) {
+  // Records of 100 bytes, 655 to a piece; the word in record 2000 (piece 4, read from
+  // the file together with pieces 5 to 7). On its first call the hook writes the word
+  // into a later record of the piece being scanned (2500: read already, not seen), into
+  // pieces 5 and 7 (2700, 4500) and appends a record that holds it (5001).
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  for (int i = 1; i <= 5000; ++i) s.records.push_back(" " + std::string(99, '.'));
+  s.records[1999].replace(10, 6, "needle");
+  for (const Way& w : EveryWay()) {
+    if (w.country != 1) continue;
+    SCOPED_TRACE(Describe(w));
+    WriteDbf("W.DBF", s);
+    Open(w, "W");
+    std::vector<int32_t> visits;
+    SetSearchHook([&] {
+      visits.push_back(RecNo());
+      if (visits.size() > 1) return;
+      for (int32_t r : {2500, 2700, 4500}) Poke("NEEDLE", 2, r);
+      ClearRecord();
+      SetSlotText(static_cast<uint8_t*>(FieldAddress(1)), 50, "Needle");
+      Append();
+    });
+    uint8_t field = 0;
+    EXPECT_FALSE(Search(true, field, "needle"));
+    EXPECT_EQ(ErrorCode(), 0);
+    EXPECT_EQ(visits, (std::vector<int32_t>{2000, 2700, 4500, 5001}));
+    SetSearchHook(nullptr);
+  }
+}
+
+TEST_F(SearchEveryWayTest, EscapeIsLookedAtBetweenPiecesOnly) {
+  // 655 records to a piece; the word in records 10, 600 (piece 1) and 700 (piece 2).
+  // Escape pressed while the hook looks at record 10 ends the search before piece 2.
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  for (int i = 1; i <= 1500; ++i) s.records.push_back(" " + std::string(99, '.'));
+  for (int r : {10, 600, 700}) s.records[r - 1].replace(60, 6, "needle");
+  WriteDbf("E.DBF", s);
+  for (const Way& w : EveryWay()) {
+    if (w.country != 1) continue;
+    SCOPED_TRACE(Describe(w));
+    Open(w, "E");
+    EnableEscape();
+    GO(5);
+    std::vector<int32_t> visits;
+    SetSearchHook([&] {
+      visits.push_back(RecNo());
+      if (RecNo() == 10) headless::PushKey(27);
+    });
+    uint8_t field = 0;
+    EXPECT_FALSE(Search(true, field, "needle"));
+    EXPECT_EQ(visits, (std::vector<int32_t>{10, 600}));
+    EXPECT_EQ(LastKey(), 27);
+    EXPECT_EQ(RecNo(), 5);
+    SetSearchHook(nullptr);
+    DisableEscape();
+  }
+}
+
+TEST_F(SearchEveryWayTest, AReadFaultEndsTheSearchWhereItIs) {
+  // 655 records of 100 bytes to a piece; the word in records 10, 700 and 1400. A read
+  // that reaches into record 1320 (piece 3) fails: pieces 1 and 2 are searched first.
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  for (int i = 1; i <= 1500; ++i) s.records.push_back(" " + std::string(99, '.'));
+  for (int r : {10, 700, 1400}) s.records[r - 1].replace(60, 6, "needle");
+  WriteDbf("F.DBF", s);
+  const uint32_t header = 32 + 2 * 32 + 1;
+  for (ScanLoop loop : {ScanLoop::kPortable, DefaultScanLoop()}) {
+    Open({Reading::kFile, loop, 1}, "F");
+    no_views_.fail_from = header + 1319 * 100 + 50;
+    NonFatalErrors quiet;
+    EXPECT_EQ(Visits("needle"), (std::vector<int32_t>{10, 700}));
+    EXPECT_EQ(ErrorCode(), 30);
+    EXPECT_NE(ErrorText().find("[Search]"), std::string::npos);
+    no_views_.fail_from = 0;
+  }
+}
+
+TEST_F(SearchEveryWayTest, AFileCutUnderTheViewIsReadAsShort) {
+  // Another program cuts the file to 1320 of its 1500 records while the table is open:
+  // the word in records 10 and 700 is visited, then the short file is reported.
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  for (int i = 1; i <= 1500; ++i) s.records.push_back(" " + std::string(99, '.'));
+  for (int r : {10, 700, 1400}) s.records[r - 1].replace(60, 6, "needle");
+  WriteDbf("C.DBF", s);
+  Open({Reading::kView, DefaultScanLoop(), 1}, "C");
+  ASSERT_EQ(::truncate("C.DBF", 32 + 2 * 32 + 1 + 1320 * 100), 0);
+  NonFatalErrors quiet;
+  EXPECT_EQ(Visits("needle"), (std::vector<int32_t>{10, 700}));
+  EXPECT_EQ(ErrorCode(), 213);
 }
 
 }  // namespace
