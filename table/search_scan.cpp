@@ -71,6 +71,22 @@ size_t FindPortable(const Pattern& p, const uint8_t* buf, size_t& from, size_t t
   return n;
 }
 
+// Takes the places i + k for the bits k of `mask` (candidates: first and last byte fit)
+// whose inner bytes match; true when `room` is reached, `from` then the place after.
+inline bool TakePlaces(const Pattern& p, const uint8_t* buf, size_t i, uint64_t mask, uint32_t* at,
+                       size_t& n, size_t room, size_t& from) {
+  for (; mask != 0; mask &= mask - 1) {
+    const size_t j = i + static_cast<size_t>(__builtin_ctzll(mask));
+    if (!InnerMatches(p, buf + j)) continue;
+    at[n++] = static_cast<uint32_t>(j);
+    if (n == room) {
+      from = j + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 #if defined(__SSE2__)
 size_t FindSse2(const Pattern& p, const uint8_t* buf, size_t& from, size_t to, uint32_t* at,
                 size_t room) {
@@ -85,17 +101,8 @@ size_t FindSse2(const Pattern& p, const uint8_t* buf, size_t& from, size_t to, u
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i + m1));
     const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, f0), _mm_cmpeq_epi8(a, f1)),
                                       _mm_or_si128(_mm_cmpeq_epi8(b, l0), _mm_cmpeq_epi8(b, l1)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    while (mask != 0) {
-      const size_t j = i + static_cast<size_t>(__builtin_ctz(mask));
-      mask &= mask - 1;
-      if (!InnerMatches(p, buf + j)) continue;
-      at[n++] = static_cast<uint32_t>(j);
-      if (n == room) {
-        from = j + 1;
-        return n;
-      }
-    }
+    const uint64_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    if (mask != 0 && TakePlaces(p, buf, i, mask, at, n, room, from)) return n;
   }
   from = i;
   return n;
@@ -125,18 +132,10 @@ __attribute__((target("avx2"))) size_t FindAvx2(const Pattern& p, const uint8_t*
     const __m256i h0 = Hits32(buf + i, m1, f0, f1, l0, l1);
     const __m256i h1 = Hits32(buf + i + 32, m1, f0, f1, l0, l1);
     if (_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1))) continue;
-    uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(h0)) |
-                    static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(h1))) << 32;
-    while (mask != 0) {
-      const size_t j = i + static_cast<size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-      if (!InnerMatches(p, buf + j)) continue;
-      at[n++] = static_cast<uint32_t>(j);
-      if (n == room) {
-        from = j + 1;
-        return n;
-      }
-    }
+    const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(h0)) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(h1)))
+                              << 32;
+    if (TakePlaces(p, buf, i, mask, at, n, room, from)) return n;
   }
   from = i;
   return n;

@@ -10,19 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/table/search_fold_model.h"
+
 namespace qv {
 namespace {
 
-// The folding, written out as the model: a-z and eight accented letters of code page
-// 437 take their capitals.
-uint8_t ModelFold(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-  for (const auto& p : pairs)
-    if (c == p[0]) return p[1];
-  return c;
-}
+using test::AnyCase;
+using test::ModelFold;
 
 std::vector<uint32_t> ModelPlaces(const std::vector<uint8_t>& buf, size_t from, size_t to,
                                   const std::string& word) {
@@ -107,14 +101,11 @@ TEST(WordScannerTest, EveryLoopFindsWhatTheModelFinds) {
       for (size_t k = 0; k < 64 && k + word.size() <= buf.size(); k += 1 + round) puts.push_back(k);
       puts.push_back(to - 1);
       puts.push_back(to - 2);
-      for (size_t at : puts)
-        for (size_t k = 0; k < word.size() && at + k < buf.size(); ++k) {
-          uint8_t c = static_cast<uint8_t>(word[k]);
-          for (int lower = 0; lower < 256; ++lower)
-            if (ModelFold(static_cast<uint8_t>(lower)) == c && lower != c && (rng() & 1))
-              c = static_cast<uint8_t>(lower);
-          buf[at + k] = c;
-        }
+      for (size_t at : puts) {
+        const std::string spelled = AnyCase(word, rng);
+        for (size_t k = 0; k < word.size() && at + k < buf.size(); ++k)
+          buf[at + k] = static_cast<uint8_t>(spelled[k]);
+      }
       for (size_t from : {size_t{0}, size_t{1}, size_t{33}}) {
         const auto expect = ModelPlaces(buf, from, to, word);
         for (ScanLoop loop : loops) {

@@ -14,11 +14,14 @@
 #include "table/work_areas.h"
 #include "tests/support/table_test.h"
 #include "tests/table/dbf_maker.h"
+#include "tests/table/search_fold_model.h"
 
 namespace qv {
 namespace {
 
+using test::AnyCase;
 using test::DbfSpec;
+using test::ModelFold;
 using test::WriteDbf;
 
 // NAME C10, CITY C8, QTY N3: record length 22.
@@ -261,16 +264,6 @@ class SearchEveryWayTest : public test::TableTest {
   FilesWithoutViews no_views_;
 };
 
-// The folding as the model has it (a-z and eight accented letters, nothing else).
-uint8_t ModelFold(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-  for (const auto& p : pairs)
-    if (c == p[0]) return p[1];
-  return c;
-}
-
 // Records of 197 bytes: A C17, B C33, C C100, D C46; 332 of them make a piece, so
 // records 332 and 333 lie on both sides of the first piece boundary.
 const std::vector<test::FieldSpec> kFourFields = {
@@ -309,16 +302,8 @@ TEST_F(SearchEveryWayTest, EveryWayVisitsThePlacesTheModelFinds) {
     for (int k = 1; k < 197; ++k) rec += alphabet[rng() % alphabet.size()];
     all += rec;
   }
-  auto mixed = [&](std::string t) {
-    for (char& c : t)
-      for (int lower = 0; lower < 256; ++lower)
-        if (ModelFold(static_cast<uint8_t>(lower)) == static_cast<uint8_t>(c) &&
-            lower != static_cast<uint8_t>(c) && (rng() & 1))
-          c = static_cast<char>(lower);
-    return t;
-  };
   auto put = [&](size_t at, const std::string& t) {
-    if (at + t.size() <= all.size()) all.replace(at, t.size(), mixed(t));
+    if (at + t.size() <= all.size()) all.replace(at, t.size(), AnyCase(t, rng));
   };
   const size_t field_ends[] = {18, 51, 151, 197};  // offsets just past each field
   for (const std::string& t : texts) {
