@@ -338,9 +338,14 @@ TEST_F(IndexGoldenShapes, LargeTableThroughAppendsReplacesAndPack) {
 }
 
 // Every key came by an append, starting from the placeholder node of an empty index.
+// With AutoFlush on, the same bytes.
 TEST_F(IndexGoldenTest, IndexesGrownByAppendsAlone) {
-  for (int count : {2500, 30000}) {
-    SCOPED_TRACE(count);
+  const RowMaker start = rows_;
+  for (const auto& [count, flush] : {std::pair{2500, false}, {2500, true}, {30000, false}}) {
+    SCOPED_TRACE(std::to_string(count) + (flush ? " AutoFlush on" : ""));
+    if (flush && PrintingGoldenDigests()) continue;
+    if (flush) rows_ = start;
+    SetAutoFlush(flush);
     WriteRows(0);
     USE("T");
     BuildAll();
@@ -348,6 +353,7 @@ TEST_F(IndexGoldenTest, IndexesGrownByAppendsAlone) {
     OpenAll();
     AppendRows(count);
     USE("");
+    SetAutoFlush(false);
     ExpectFiles(kAppendsOnly, std::to_string(count));
     ExpectBuildOrder();
   }

@@ -139,14 +139,17 @@ class TableGoldenTest : public TableTest {
     SetInt(8, WriteMemo(text));
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
   }
-  void Run(bool auto_flush, const std::string& label) {
-    WriteDbf("G.DBF", GoldenSpec());
+  // Into a table with three records of another writer, or into an empty one.
+  void Run(bool auto_flush, const std::string& label, bool empty = false) {
+    DbfSpec spec = GoldenSpec();
+    if (empty) spec.records.clear();
+    WriteDbf("G.DBF", spec);
     WriteFileBytes("G.DBT", MemoBytes(1, 0, {"\x1A"}));
     SetAutoFlush(auto_flush);
     USE("G");
     ASSERT_EQ(ErrorCode(), 0) << ErrorText();
     // The other writer's records rewritten: their blanks become what the buffer holds.
-    for (int32_t r = 1; r <= 3; ++r) {
+    for (int32_t r = 1; r <= RecCount(); ++r) {
       GO(r);
       SetText(1, "rewritten", 12);
       Replace();
@@ -215,6 +218,10 @@ const GoldenDigests TableGoldenTest::kGolden = {
     {"flush-on/G.DBT", "dadfdd192b3e269849d822b892cf5c66f7c702b726342f413a92f5b23d70354b"},
     {"flush-on/packed/G.DBF", "3aff168bcc24c83eef7a8c812e7cc9a467f0200fe84e8ff77dde6c522136a7d0"},
     {"flush-on/packed/G.DBT", "a22d902af569af3505cfb454cc44906b651d363171e789cac24259e5789ce33a"},
+    {"empty/G.DBF", "89d71c80e2e1a15b86acf60d9c5b871d216de8cae337d0c7c669b087613569ad"},
+    {"empty/G.DBT", "88f41cad77f3949edc3bba6a1b5252b83de6e2b44a3c4426c730863e8acb85ad"},
+    {"empty/packed/G.DBF", "f512280433a1402b7fbd23b295dab6cf32bf064c6f05a00505f09ed4cb82d454"},
+    {"empty/packed/G.DBT", "af221ebc547997192afe17276322098fbde34c00fcba2b9a965eadc3b564105b"},
 };
 
 TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOff) {
@@ -223,6 +230,13 @@ TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOff) {
 
 TEST_F(TableGoldenTest, BulkAppendWithAutoFlushOn) {
   Run(true, "flush-on");
+}
+
+TEST_F(TableGoldenTest, BulkAppendIntoAnEmptyTable) {
+  Run(false, "empty", true);
+  if (HasFatalFailure() || PrintingGoldenDigests()) return;
+  rng_.seed(1995);
+  Run(true, "empty", true);
 }
 
 }  // namespace
