@@ -21,12 +21,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -129,7 +131,7 @@ struct Record {
   char raw[kRecordLength];
   int32_t qty;
   int32_t cents;
-  int32_t date;  // days 0 .. 40*12*28-1 from 1980-01-01 in steps of whole months
+  int32_t date;  // 2000-01-01 .. 2039-12-28: 40 years of 12 months of 28 days
 };
 constexpr int kDates = 40 * 12 * 28;
 
@@ -175,7 +177,7 @@ void MakeRecord(uint64_t i, int classes, Record& r) {
 }
 
 void DateDigits(int date, char* p) {  // YYYYMMDD
-  Digits(p, 4, 1980 + date / (12 * 28));
+  Digits(p, 4, 2000 + date / (12 * 28));
   Digits(p + 4, 2, 1 + date / 28 % 12);
   Digits(p + 6, 2, 1 + date % 28);
 }
@@ -486,6 +488,16 @@ void RowAppends(const Context& c) {
   Line("2 10,000 appends, five indexes (per append)", c.n, t, 1e6, "us");
 }
 
+// Whether two table files hold the same bytes from the end of the header on (the
+// records and the end mark; the headers differ in their dates).
+bool SameRecords(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  const std::string x((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
+  const std::string y((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+  const size_t h = static_cast<size_t>(HeaderLength());
+  return x.size() == y.size() && x.size() >= h && x.compare(h, std::string::npos, y, h) == 0;
+}
+
 // 3. n appends to an empty table, AutoFlush off, the close included; the limit writes the
 // same records with their numbers and dates as a plain writer does (header, 1 MiB writes,
 // end mark); SQLite inserts them in one transaction.
@@ -501,10 +513,8 @@ void RowBulk(const Context& c) {
     Check("Append");
     fs::remove(plain);
     t.limit.push_back(Seconds([&] { WriteTable(plain, recs.data(), recs.size(), 1); }));
-    if (r == 0 && fs::file_size(ours) != fs::file_size(plain))
-      std::printf("  (bulk append: the table is %ju bytes, the plain writer's %ju)\n",
-                  static_cast<uintmax_t>(fs::file_size(ours)),
-                  static_cast<uintmax_t>(fs::file_size(plain)));
+    if (r == 0 && !SameRecords(ours, plain))
+      std::printf("  (bulk append: the table's records and the plain writer's differ)\n");
 #ifdef QV_HAVE_SQLITE
     const std::string dbw = c.dir + "/bulk.sqlite";
     fs::remove(dbw);
@@ -529,18 +539,26 @@ void RowFind(const Context& c) {
   const std::string ti = c.dir + "/FT";
   qv::Index_On(FieldKey(kTitle), ti);
   Check("Index_On");
-  std::map<std::string, int32_t> tree;
+  // The keys in the tree's nodes themselves, as an index holds them.
+  using Key = std::array<char, 36>;
+  std::map<Key, int32_t> tree;
   std::vector<std::string> probes(kFinds);
+  std::vector<Key> probe_keys(kFinds);
   {
     std::vector<std::string> titles;
     titles.reserve(c.n);
     for (size_t i = 1; i <= c.n; ++i) {
       const Record r = Generate(i, Classes(c.n));
       titles.emplace_back(r.raw + Offset(kTitle), Length(kTitle));
-      tree.emplace(titles.back(), static_cast<int32_t>(i));
+      Key k;
+      std::memcpy(k.data(), titles.back().data(), k.size());
+      tree.emplace(k, static_cast<int32_t>(i));
     }
     std::mt19937_64 rng(c.n + 4);
-    for (auto& p : probes) p = titles[rng() % c.n];
+    for (int i = 0; i < kFinds; ++i) {
+      probes[i] = titles[rng() % c.n];
+      std::memcpy(probe_keys[i].data(), probes[i].data(), 36);
+    }
   }
 #ifdef QV_HAVE_SQLITE
   sqlite3* db = OpenDb(c.db);
@@ -563,7 +581,7 @@ void RowFind(const Context& c) {
     }));
     t.limit.push_back(Seconds([&] {
       hits = 0;
-      for (const auto& p : probes) {
+      for (const Key& p : probe_keys) {
         auto it = tree.find(p);
         hits += it != tree.end() && it->second > 0;
       }
@@ -820,10 +838,11 @@ int main(int argc, char** argv) {
   qv::InitTableKit();
   qv::InitIndex();
   date_texts.reserve(kDates);
-  for (int d = 0; d < kDates; ++d)
-    date_texts.push_back(qv::DateFrom(static_cast<int16_t>(1980 + d / (12 * 28)),
-                                      static_cast<int16_t>(1 + d / 28 % 12),
-                                      static_cast<int16_t>(1 + d % 28)));
+  for (int d = 0; d < kDates; ++d) {  // years of this century: two digits suffice
+    char stored[8];
+    DateDigits(d, stored);
+    date_texts.push_back(qv::StoredToDate(std::string(stored, 8)));
+  }
 
   std::printf("engine_limit_bench: %s\n", head.c_str());
   std::printf("machine: %u cores, %s, AVX2 %s\n", std::thread::hardware_concurrency(),
