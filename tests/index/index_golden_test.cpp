@@ -13,6 +13,7 @@
 
 #include "index/index_build.h"
 #include "index/index_sets.h"
+#include "index/key_lookup.h"
 #include "index/key_sort.h"
 #include "index/node_cache.h"
 #include "platform/headless.h"
@@ -64,6 +65,20 @@ class RowMaker {
     return r < 94 ? "MM" : r < 97 ? "MN" : "ML";
   }
   uint32_t Next(uint32_t n) { return rng_() % n; }
+  std::string Value(int field) {
+    switch (field) {
+      case 1:
+        return Rep();
+      case 2:
+        return Blank();
+      case 3:
+        return Unique();
+      case 4:
+        return Mix();
+      default:
+        return Run();
+    }
+  }
 
  private:
   std::mt19937 rng_;
@@ -402,6 +417,94 @@ TEST_F(IndexGoldenTest, IndexOnBuildsOfALargeTable) {
     idx::SetSortMemoryCap(0);
     if (PrintingGoldenDigests()) break;
   }
+}
+
+const GoldenDigests kSwitched = {
+    {"switched/T.DBF", "df8af13c07091adb60d25678149f37c433783503e8c7a233ed4615b6006726f1"},
+    {"switched/REP.IND", "4c88113a5dd3ead6abbeb5b2866e97e74f4bee9fdab59d4ca5d69a2ec77f6dc5"},
+    {"switched/BLK.IND", "58a8b66d93c082a2cf2541a1bbfce5a77a58edbde2b143d42615a58bfd34deea"},
+    {"switched/UNQ.IND", "8aeb0ff8db5a1cfe258c23367c10962f5b61f928270130df59b23401e0869461"},
+    {"switched/MIX.IND", "481db55750b9d28f0d79374261c986e668be5e1fc3183eca49d38e46fbfa1466"},
+    {"switched/RUN.IND", "e63d98071524ff47df0cc6d505aa75296d1ab7a39a596ab7f5324a93cc6fcdd6"},
+    {"reordered/T.DBF", "5e3d5b67f7d566e4cc6b76727aa4cb4c806888908353d79d9f350ce3b285872a"},
+    {"reordered/REP.IND", "d2498ba2cf4b12f221ba93279518e51aecdb0531caccb821e56b48553e209a2e"},
+    {"reordered/BLK.IND", "dd3a1d1cd52fc63388adb7989d60ecebc4fb9c9981404a1739d0bad986bdb43b"},
+    {"reordered/UNQ.IND", "63ce935f8c54b4775d8bb8303014d5ef2f3f9819966c50d2e26d06c6604410f4"},
+    {"reordered/MIX.IND", "41837a9f624731d81f08d60b737ef8f217570a628dd82b25dc10b91744191354"},
+    {"reordered/RUN.IND", "b51dbb96a40c272cef62629a3ec868de62d24e4123b7a6d4ffddba17166afa83"},
+};
+
+// Replaces where FIND, GoBottom and SKIP backwards put the table, with the controlling
+// index switched between them (no reopen), an explicit REINDEX and an area whose
+// indexes were opened in another order.
+TEST_F(IndexGoldenTest, ReplacesAfterFindsAndSwitchedOrders) {
+  WriteRows(2500);
+  USE("T");
+  BuildAll();
+  USE("");
+  OpenAll();
+  uint8_t order = 1;
+  int field[kKeyCount + 1] = {0, 1, 2, 3, 4, 5};  // Order n -> its key field
+  for (int i = 0; i < 1500; ++i) {
+    switch (rows_.Next(8)) {
+      case 0: {
+        const uint8_t to = static_cast<uint8_t>(1 + rows_.Next(kKeyCount));
+        SET_ORDER_TO(to);
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+        order = to;
+        break;
+      }
+      case 1:
+      case 2: {
+        std::string key = rows_.Value(field[order]);
+        if (rows_.Next(2)) key.resize(1);  // a leading part
+        FIND(key);
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+        if (dEOF()) GoBottom();
+        break;
+      }
+      case 3:
+        GoBottom();
+        SKIP(-static_cast<int32_t>(rows_.Next(30)));
+        if (dBOF()) GoTop();
+        break;
+      default:
+        GO(static_cast<int32_t>(1 + rows_.Next(static_cast<uint32_t>(RecCount()))));
+        break;
+    }
+    ReplaceCurrent();
+    if (HasFatalFailure()) return;
+    if (i % 100 == 99) AppendRows(2);
+    if (i == 700) {
+      REINDEX();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+  }
+  USE("");
+  ExpectFiles(kSwitched, "switched");
+
+  // Opened in another order: Order n holds the index of field 6 - n.
+  USE("T");
+  for (int n = 1; n <= kKeyCount; ++n) {
+    field[n] = kKeyCount + 1 - n;
+    Set_Index_To(FieldKey(field[n]), kKeys[field[n] - 1].options, static_cast<uint8_t>(n));
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  }
+  for (int i = 0; i < 500; ++i) {
+    if (i % 50 == 0) SET_ORDER_TO(static_cast<uint8_t>(1 + rows_.Next(kKeyCount)));
+    if (rows_.Next(2)) {
+      SKIP(static_cast<int32_t>(rows_.Next(21)) - 10);
+      if (dEOF()) GoBottom();
+      if (dBOF()) GoTop();
+    } else {
+      GO(static_cast<int32_t>(1 + rows_.Next(static_cast<uint32_t>(RecCount()))));
+    }
+    ReplaceCurrent();
+    if (HasFatalFailure()) return;
+  }
+  AppendRows(50);
+  USE("");
+  ExpectFiles(kSwitched, "reordered");
 }
 
 }  // namespace

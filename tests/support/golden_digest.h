@@ -6,7 +6,11 @@
 // `QV_GOLDEN_PRINT=1 build/tests/index_tests --gtest_filter='IndexGolden*'`); every
 // ExpectGolden then prints the line `{"label", "digest"},` for the test's table instead
 // of comparing. Only regenerate for a deliberate change of the file layout, never to
-// make a failing test pass. Header-only.
+// make a failing test pass. A digest added later for a new workload is recorded the
+// same way from a tree whose engine folders (platform, table, index) are those of the
+// recorded commit, with the new tests copied in (`git archive <commit>` into a scratch
+// folder), so that it keeps the bytes of that commit and not of today's engine.
+// Header-only.
 #pragma once
 
 #include <gtest/gtest.h>
