@@ -239,5 +239,64 @@ TEST_F(TableGoldenTest, BulkAppendIntoAnEmptyTable) {
   Run(true, "empty", true);
 }
 
+const GoldenDigests kRewritten = {
+    {"short/O.DBF", "65ffddcb27316c97e3ceacfd7c57c90bbec1abfd6e5d4996c55733f0b9c9d4c1"},
+    {"century/O.DBF", "4d6bc41de075a91f93ea88940bbbc445639aa032ab39dcd429966e1128b90518"},
+};
+
+// Texts of another writer in number, date and logical fields, each record read and
+// written back unchanged: what the conversions make of odd texts is kept byte for byte.
+TEST_F(TableGoldenTest, OddTextsOfAnotherWriterRewritten) {
+  const char* const numbers[] = {"",           " 12.345", "-0",      "1e5",         "12abc",
+                                 "  .",        "-.",      "***",     "99999999999", "-2147483649",
+                                 "2147483647", "0x10",    " 1 2",    "+5",          "-.5",
+                                 ".05",        "1.",      "-0.0001", "1,5",         "   -",
+                                 "5-",         "007",     "9.995",   "-9.995",      "1e-3",
+                                 "inf",        "nan",     "\t3",     "0.125"};
+  const char* const dates[] = {"",         "20240230", "00000000", "2024 1 1", "abcdefgh",
+                               "19000101", "99991231", "20000229", "19000229", "2024010",
+                               "20241301", "01011999", "        ", "20991231", "18991231"};
+  const char* const logicals[] = {"y", "N", "?", " ", "T", "f", "1", "0"};
+  DbfSpec spec{{{"I", 'N', 10},
+                {"R", 'N', 7, 3},
+                {"S", 'N', 4, 1},
+                {"F", 'F', 8, 2},
+                {"D", 'D', 8},
+                {"L", 'L', 1},
+                {"C", 'C', 3}},
+               {}};
+  auto fit = [](std::string v, size_t width, bool right) {
+    if (v.size() > width) v.resize(width);
+    if (right) return std::string(width - v.size(), ' ') + v;
+    return v + std::string(width - v.size(), ' ');
+  };
+  const size_t n_numbers = std::size(numbers), n_dates = std::size(dates);
+  for (size_t i = 0; i < n_numbers * 4; ++i) {
+    const std::string num = numbers[i % n_numbers];
+    const bool left = i / n_numbers % 2 == 1;  // written flush left by some writers
+    std::string rec = i / n_numbers == 3 ? "*" : " ";
+    rec += fit(num, 10, !left) + fit(num, 7, !left) + fit(num, 4, !left) + fit(num, 8, !left);
+    rec += fit(dates[i % n_dates], 8, false) + logicals[i % std::size(logicals)];
+    rec += fit(std::to_string(i), 3, true);
+    spec.records.push_back(rec);
+  }
+  WriteDbf("O.DBF", spec);
+  for (bool century : {false, true}) {
+    SCOPED_TRACE(century ? "century shown" : "two-digit years");
+    WriteDbf("O.DBF", spec);
+    if (century) CenturyOn();
+    USE("O");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    for (int32_t r = 1; r <= RecCount(); ++r) {
+      GO(r);
+      Replace();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    }
+    USE("");
+    CenturyOff();
+    ExpectGolden(kRewritten, century ? "century/O.DBF" : "short/O.DBF", ReadFileBytes("O.DBF"));
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
