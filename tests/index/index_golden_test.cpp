@@ -507,5 +507,52 @@ TEST_F(IndexGoldenTest, ReplacesAfterFindsAndSwitchedOrders) {
   ExpectFiles(kSwitched, "reordered");
 }
 
+const GoldenDigests kJustAppended = {
+    {"just-appended/T.DBF", "493e8728d941aceae1c7e11d43a3caac85516ea0bfaaf4e76dd9f3719b5e8d12"},
+    {"just-appended/REP.IND", "cf51fb2c25b03b4b5572698050d11205ef18021b4316adb129bb2bd6e5509f98"},
+    {"just-appended/BLK.IND", "74b32d3c51080d845fd368644b1f28fc049576827d3a0bacf32efd2eb81bf02a"},
+    {"just-appended/UNQ.IND", "c5f33d00b992aabbe1ddbb036b263cc5b54507632f63add0ad45a0332cc6ebfa"},
+    {"just-appended/MIX.IND", "cd16bf49eabd32606a302e10ac8ff97e2642a675a4d79231d9fcc37c3a267b51"},
+    {"just-appended/RUN.IND", "401f1cf78327919186a29f5155b9c9f2eac5e179a285a9a4c643a40a2d1bfee1"},
+};
+
+// Records rewritten right after their own append (the new nodes' keys move at once),
+// their neighbours in key order rewritten, deleted records hidden by a filter for the
+// second half.
+TEST_F(IndexGoldenTest, ReplacesOfRecordsJustAppended) {
+  WriteRows(1500);
+  USE("T");
+  BuildAll();
+  USE("");
+  OpenAll();
+  SET_ORDER_TO(5);
+  for (int i = 0; i < 1500; ++i) {
+    if (i == 750) Set_Filter_To([] { return !Deleted(); });
+    AppendRows(1);
+    if (HasFatalFailure()) return;
+    switch (rows_.Next(5)) {
+      case 0:
+      case 1:
+        ReplaceCurrent();
+        break;
+      case 2:
+        SKIP(-1);
+        if (dBOF()) GoTop();
+        ReplaceCurrent();
+        break;
+      case 3:
+        DeleteRec();
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+        ReplaceCurrent();
+        break;
+      default:
+        break;
+    }
+    if (HasFatalFailure()) return;
+  }
+  USE("");
+  ExpectFiles(kJustAppended, "just-appended");
+}
+
 }  // namespace
 }  // namespace qv::test
