@@ -6,7 +6,8 @@
 //   4. 10,000 random FINDs against an in-memory search tree (std::map) and SQLite;
 //   5. Index_On with a 36-byte key against read + extract + sort + write, and SQLite's
 //      CREATE INDEX;
-//   6. Search, case-blind, every match visited, against a plain 32-wide scan.
+//   6. Search, case-blind, every match visited, against a plain 32-wide scan of 1 MiB
+//      reads and the same scan of a mapping.
 // Each workload runs interleaved (ours, the limit, SQLite) for a few rounds; a line gives
 // the medians and the ratios last. Records are 197 bytes, like a catalogue's titles.
 //
@@ -17,6 +18,7 @@
 //   built without libsqlite3.
 #include <fcntl.h>
 #include <immintrin.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -761,12 +763,30 @@ long PlainSearch(const std::string& path, const char* w) {
   return n;
 }
 
+// The same scan over a mapping of the whole file: no copy out of the page cache.
+long MappedSearch(const std::string& path, const char* w) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat st {};
+  ::fstat(fd, &st);
+  const size_t size = static_cast<size_t>(st.st_size), h = static_cast<size_t>(HeaderLength());
+  void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (m == MAP_FAILED || size < h) return -1;
+  static const bool avx2 = HasAvx2();
+  const char* p = static_cast<const char*>(m) + h;
+  const long n =
+      avx2 ? ScanAvx2(p, size - h, w, std::strlen(w)) : ScanSse2(p, size - h, w, std::strlen(w));
+  ::munmap(m, size);
+  return n;
+}
+
 // 6. Search for a six-letter word in 0.1% of the records, case-blind, every match visited.
 void RowSearch(const Context& c) {
   Open(c.table);
   long found = 0, plain = 0;
   qv::SetSearchHook([&] { ++found; });  // never accepts: every place is visited
-  Timing t;
+  Timing t, mapped;
+  long in_map = 0;
   for (int r = 0; r < c.rounds; ++r) {
     found = 0;
     t.ours.push_back(Seconds([&] {
@@ -774,12 +794,16 @@ void RowSearch(const Context& c) {
       qv::Search(true, field, kWord);
     }));
     t.limit.push_back(Seconds([&] { plain = PlainSearch(c.table, kWord); }));
+    mapped.limit.push_back(Seconds([&] { in_map = MappedSearch(c.table, kWord); }));
   }
+  mapped.ours = t.ours;
   qv::SetSearchHook(nullptr);
   qv::CloseDatabases();
-  if (found != plain)
-    std::printf("  (Search visited %ld places, the scan found %ld)\n", found, plain);
+  if (found != plain || found != in_map)
+    std::printf("  (Search visited %ld places, the scans found %ld and %ld)\n", found, plain,
+                in_map);
   Line("6 Search, every match visited", c.n, t, 1e3, "ms");
+  Line("6 the same, limit scanning a mapping", c.n, mapped, 1e3, "ms", "map");
 }
 
 std::string CpuModel() {
