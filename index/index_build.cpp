@@ -339,9 +339,9 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
     out.Put(root);
   } else {
     TablePosition position;
-    KeySort sort(key_length, name);
+    KeySort sort(key_length, name, count);
     position.Moved();
-    RecordScan records;
+    RecordScan records(KeyMakerFields(key_maker));
     for (int32_t r = 1; r <= count; ++r) {
       records.Go(r);
       std::string key = TransformKey(f, key_maker());
@@ -350,6 +350,7 @@ void BuildIndex(const KeyMaker& key_maker, const std::string& options) {
              std::string("Incorrect key length returned by user defined key maker") + kBuildTag);
       sort.Append(r, key.data());
     }
+    records.Finish();
     sort.Sort();
     TreeBuild build{sort, out, key_length};
     build.Build(count);

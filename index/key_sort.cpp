@@ -1,8 +1,9 @@
-// The paged key sort (see key_sort.h).
+// The key sort (see key_sort.h).
 #include "index/key_sort.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "index/recovery.h"
 #include "platform/byte_order.h"
@@ -12,6 +13,7 @@ namespace qv::idx {
 namespace {
 
 uint32_t g_cap = kSortMemoryCap;
+uint64_t g_limit = kSortMemoryLimit;
 
 constexpr uint32_t kSlotBytes = 65536;
 constexpr uint32_t kMaxPage = 65520;
@@ -22,19 +24,60 @@ constexpr int kSortStackDepth = 64;
 
 const char* const kSortTag = "  [Index_On/MakeIndex]";
 
+// The order of two texts of n bytes as memcmp gives it (its sign), eight bytes at a time,
+// each eight as one big-endian number; the last eight overlap the ones before when n is
+// not a multiple of eight.
+inline int CompareTexts(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  if (n < 8) return std::memcmp(a, b, n);
+  uint64_t x, y;
+  for (uint32_t i = 0;; i += 8) {
+    if (i + 8 > n) i = n - 8;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    if (i + 8 == n) return 0;
+  }
+}
+
+// Exchanges two entries of n bytes.
+inline void SwapEntries(uint8_t* a, uint8_t* b, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    std::memcpy(a + i, &y, 8);
+    std::memcpy(b + i, &x, 8);
+  }
+  for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
 }  // namespace
 
 uint32_t SortMemoryCap() {
   return g_cap;
 }
+uint64_t SortMemoryLimit() {
+  return g_limit;
+}
 void SetSortMemoryCap(uint32_t bytes) {
   g_cap = bytes == 0 ? kSortMemoryCap : bytes;
+  g_limit = bytes == 0 ? kSortMemoryLimit : bytes;
 }
 
-KeySort::KeySort(int key_length, std::string index_name)
+KeySort::KeySort(int key_length, std::string index_name, int64_t expected)
     : key_length_(key_length),
       index_name_(std::move(index_name)),
       entry_size_(static_cast<uint32_t>(key_length) + 7) {
+  if (expected > 0 && static_cast<uint64_t>(expected) <= SortMemoryLimit() / entry_size_) {
+    try {
+      block_.resize(static_cast<size_t>(expected) * entry_size_);
+      return;
+    } catch (const std::bad_alloc&) {
+      block_.clear();
+      block_.shrink_to_fit();  // and the pages below take their place
+    }
+  }
   // No free-memory probe exists here: the budget is the cap itself.
   const uint32_t budget = SortMemoryCap();
   int slot_count = std::max<int>(kMinSlots, static_cast<int>(budget / kSlotBytes) + 1);
@@ -103,6 +146,19 @@ void KeySort::CreateWorkFile() {
 }
 
 void KeySort::Append(int32_t rec_no, const char* key) {
+  if (InOneBlock()) {
+    if (static_cast<uint64_t>(count_ + 1) * entry_size_ > block_.size()) {
+      // More entries than were told: the block grows.
+      try {
+        block_.resize(block_.size() * 2);
+      } catch (const std::bad_alloc&) {
+        Fail(217, std::string("Insufficient memory to sort keys: ") + index_name_);
+      }
+    }
+    PutEntry(BlockEntry(count_), rec_no, key);
+    ++count_;
+    return;
+  }
   const int64_t page = count_ / per_page_;
   const int64_t pos = count_ % per_page_;
   const int64_t slot_count = static_cast<int64_t>(slots_.size());
@@ -120,13 +176,16 @@ void KeySort::Append(int32_t rec_no, const char* key) {
       slot_of_page_[page] = slot_count - 1;
     }
   }
-  uint8_t* e = slot->data.data() + pos * entry_size_;
+  PutEntry(slot->data.data() + pos * entry_size_, rec_no, key);
+  ++count_;
+}
+
+void KeySort::PutEntry(uint8_t* e, int32_t rec_no, const char* key) const {
   const uint32_t u = static_cast<uint32_t>(rec_no);
   bytes::PutLe32(e, u);
   std::memcpy(e + 4, key, key_length_);
   e[4 + key_length_] = static_cast<uint8_t>(u >> 8);
   e[5 + key_length_] = static_cast<uint8_t>(u);
-  ++count_;
 }
 
 void KeySort::MakeResident(int64_t page, int64_t keep1, int64_t keep2) {
@@ -160,16 +219,7 @@ uint8_t* KeySort::Access(int64_t s, int64_t keep1, int64_t keep2) {
 }
 
 int KeySort::Compare(const uint8_t* a, const uint8_t* b) const {
-  // The first eight bytes as one big-endian number decide most comparisons.
-  const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
-  if (n >= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + 4, 8);
-    std::memcpy(&y, b + 4, 8);
-    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
-    return std::memcmp(a + 12, b + 12, n - 8);
-  }
-  return std::memcmp(a + 4, b + 4, n);
+  return CompareTexts(a + 4, b + 4, static_cast<uint32_t>(key_length_) + 2);
 }
 
 KeySort::Found KeySort::ScanUp(int64_t i, const uint8_t* pivot, int64_t keep) {
@@ -197,8 +247,57 @@ KeySort::Found KeySort::ScanDown(int64_t j, const uint8_t* pivot, int64_t keep) 
   }
 }
 
+// The quicksort of Sort, on the block: the same steps on the same entries, without
+// pages to make resident.
+void KeySort::SortBlock() {
+  std::vector<uint8_t> pivot_entry(entry_size_);
+  const uint8_t* const pivot = pivot_entry.data() + 4;  // its text
+  const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
+  struct Range {
+    int64_t left, right;
+  };
+  Range stack[kSortStackDepth];
+  int depth = 0;
+  stack[depth++] = {0, count_ - 1};
+  while (depth > 0) {
+    Range r = stack[--depth];
+    int64_t l = r.left, rt = r.right;
+    while (l < rt) {
+      int64_t i = l, j = rt;
+      std::memcpy(pivot_entry.data(), BlockEntry((l + rt) >> 1), entry_size_);
+      do {
+        uint8_t* up = BlockEntry(i);
+        while (CompareTexts(up + 4, pivot, n) < 0) up += entry_size_, ++i;
+        uint8_t* down = BlockEntry(j);
+        while (CompareTexts(pivot, down + 4, n) < 0) down -= entry_size_, --j;
+        if (i <= j) {
+          if (i != j) SwapEntries(up, down, entry_size_);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - l < rt - i) {
+        if (i < rt) {
+          if (depth == kSortStackDepth)
+            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+          stack[depth++] = {i, rt};
+        }
+        rt = j;
+      } else {
+        if (l < j) {
+          if (depth == kSortStackDepth)
+            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+          stack[depth++] = {l, j};
+        }
+        l = i;
+      }
+    }
+  }
+}
+
 void KeySort::Sort() {
   if (count_ < 2) return;
+  if (InOneBlock()) return SortBlock();
   for (auto& slot : slots_) slot.changed = true;
   std::vector<uint8_t> pivot(entry_size_), swap(entry_size_);
   struct Range {
@@ -254,14 +353,15 @@ void KeySort::Sort() {
 int32_t KeySort::RecNo(int64_t s) {
   if (s < 0) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
   if (s > count_ - 1) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
-  const uint8_t* e = Access(s, PageOf(count_ - 1), -1);
+  const uint8_t* e = InOneBlock() ? BlockEntry(s) : Access(s, PageOf(count_ - 1), -1);
   return static_cast<int32_t>(bytes::GetLe32(e));
 }
 
 const char* KeySort::Key(int64_t s) {
   if (s < 0) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
   if (s > count_ - 1) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
-  return reinterpret_cast<const char*>(Access(s, PageOf(count_ - 1), -1)) + 4;
+  const uint8_t* e = InOneBlock() ? BlockEntry(s) : Access(s, PageOf(count_ - 1), -1);
+  return reinterpret_cast<const char*>(e) + 4;
 }
 
 }  // namespace qv::idx

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "table/navigation.h"
 #include "table/work_areas.h"
@@ -19,6 +21,30 @@ namespace qv {
 
 // Builds the key of the current record from its area's record buffer.
 using KeyMaker = std::function<std::string()>;
+
+// A KeyMaker that says which fields of the record buffer its key is made from: the
+// numbers (1-based, in any order) of the fields whose slots it reads, and the deletion
+// flag. Held in a KeyMaker (FieldsKeyMaker), it is called like any other and travels
+// with it wherever the KeyMaker is copied (an open index, REINDEX). Where the index
+// engine reads every record in turn (Index_On) it converts only those fields of each
+// record into the buffer; the other slots keep what they held until the table is put
+// back on a record. A KeyMaker that says nothing is given the whole record converted, as
+// always, and so is one whose list names a field the table does not have.
+struct KeyFields {
+  KeyMaker make;
+  std::vector<uint8_t> fields;
+  std::string operator()() const { return make(); }
+};
+
+// `make` with the fields it reads.
+inline KeyMaker FieldsKeyMaker(KeyMaker make, std::vector<uint8_t> fields) {
+  return KeyFields{std::move(make), std::move(fields)};
+}
+// The fields a KeyMaker says it reads; nullptr when it says nothing.
+inline const std::vector<uint8_t>* KeyMakerFields(const KeyMaker& maker) {
+  const KeyFields* said = maker.target<KeyFields>();
+  return said != nullptr ? &said->fields : nullptr;
+}
 
 // The slots, in their fixed order.
 struct IndexHooks {
