@@ -11,6 +11,26 @@ namespace {
 std::string Num(int32_t recno) {
   return LongToStr(recno, 6);
 }
+
+// Field numbers: CODE of the categories and the publishers' company are field 1 of
+// their tables; the titles' fields as catalogue_records.h lists them.
+constexpr uint8_t kFirstField = 1;
+constexpr uint8_t kTitleField = 1, kDiskIdField = 2, kCodeField = 4, kVersionField = 5,
+                  kVendorField = 14, kPublisherField = 17;
+
+struct FieldsRead {
+  std::string (*key_maker)();
+  std::vector<uint8_t> fields;
+};
+const FieldsRead kFieldsRead[] = {
+    {CategoryKeyMaker, {kFirstField}},
+    {TitleKeyMaker, {kTitleField, kVersionField}},
+    {CategorySortKeyMaker, {kCodeField, kTitleField, kVersionField}},
+    {VendorKeyMaker, {kVendorField, kTitleField, kVersionField}},
+    {DiskIdKeyMaker, {kDiskIdField}},
+    {TitlePublisherKeyMaker, {kPublisherField, kTitleField, kVersionField}},
+    {PublisherKeyMaker, {kFirstField}},
+};
 }  // namespace
 
 std::string CategoryKey(const CategoryRecord& r, int32_t recno) {
@@ -55,6 +75,18 @@ std::string TitlePublisherKeyMaker() {
 }
 std::string PublisherKeyMaker() {
   return PublisherKey(Catalogue().publisher, RecNo());
+}
+
+std::vector<uint8_t> KeyMakerFieldNumbers(std::string (*key_maker)()) {
+  for (const FieldsRead& f : kFieldsRead)
+    if (f.key_maker == key_maker) return f.fields;
+  return {};
+}
+
+KeyMaker WithFieldsRead(std::string (*key_maker)()) {
+  std::vector<uint8_t> fields = KeyMakerFieldNumbers(key_maker);
+  if (fields.empty()) return key_maker;
+  return FieldsKeyMaker(key_maker, std::move(fields));
 }
 
 void TitleCategoryRelation() {

@@ -18,11 +18,15 @@
 //
 // The Key functions build a key from a record and a record number; the key makers
 // apply them to the catalogue's buffers and RecNo of the current table, as the index
-// engine calls them. Nothing here fails.
+// engine calls them. Each key maker reads only the fields of the table named in the
+// middle column (and the record number); WithFieldsRead hands it to the index engine
+// with those fields' numbers (KeyFields), so that a build converts only them. Nothing
+// here fails.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/catalogue_records.h"
 #include "table/index_hooks.h"
@@ -49,6 +53,13 @@ std::string VendorKeyMaker();
 std::string DiskIdKeyMaker();
 std::string TitlePublisherKeyMaker();
 std::string PublisherKeyMaker();
+
+// The numbers (positions in the table) of the fields a key maker of this file reads; {}
+// for any other routine.
+std::vector<uint8_t> KeyMakerFieldNumbers(std::string (*key_maker)());
+// The key maker with those fields said (FieldsKeyMaker), as the indexes are opened and
+// built with it; any other routine as it is.
+KeyMaker WithFieldsRead(std::string (*key_maker)());
 
 // The relation of the titles table: selects the category table and FINDs the title's
 // CODE as held (the table engine restores the work area afterwards).

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <vector>
+
 namespace qv::test {
 namespace {
 
@@ -62,6 +68,114 @@ TEST(KeyMakers, MixedCaseTitlesSortTogetherByTitleButApartByCategory) {
   EXPECT_LT(TitleKey(other, 3), TitleKey(lower, 1));
   // By category the title's own bytes count: capitals first.
   EXPECT_LT(CategorySortKey(upper, 2), CategorySortKey(lower, 1));
+}
+
+// The byte range of each field's slot in a record buffer, field 1 first.
+struct SlotRange {
+  size_t offset, size;
+};
+template <typename Record>
+std::vector<SlotRange> Slots(std::initializer_list<size_t> offsets) {
+  std::vector<SlotRange> slots;
+  std::vector<size_t> at(offsets);
+  at.push_back(sizeof(Record));
+  for (size_t i = 0; i + 1 < at.size(); ++i) slots.push_back({at[i], at[i + 1] - at[i]});
+  return slots;
+}
+
+// The fields a key maker says it reads are exactly those whose slots change its key:
+// every byte of any other slot (and of the deletion flag) can change without changing
+// the key, and a change in each of the said fields changes it.
+TEST(KeyMakers, SayExactlyTheFieldsTheirKeysAreMadeOf) {
+  const std::vector<SlotRange> title_slots = Slots<TitleRecord>(
+      {offsetof(TitleRecord, title), offsetof(TitleRecord, disk_id),
+       offsetof(TitleRecord, descriptio), offsetof(TitleRecord, code),
+       offsetof(TitleRecord, version), offsetof(TitleRecord, date_purch),
+       offsetof(TitleRecord, date_rcvd), offsetof(TitleRecord, support),
+       offsetof(TitleRecord, qty), offsetof(TitleRecord, cost), offsetof(TitleRecord, serial_no),
+       offsetof(TitleRecord, new_or_upg), offsetof(TitleRecord, disk_size),
+       offsetof(TitleRecord, vendor), offsetof(TitleRecord, type),
+       offsetof(TitleRecord, copy_prot), offsetof(TitleRecord, publisher),
+       offsetof(TitleRecord, comments)});
+  ASSERT_EQ(title_slots.size(), 18u);
+  struct Case {
+    const char* name;
+    std::string (*key_maker)();
+    std::function<std::string(const uint8_t*)> key;  // from a buffer, record number 9
+    std::vector<SlotRange> slots;
+    size_t size;
+  };
+  const std::vector<SlotRange> category_slots =
+      Slots<CategoryRecord>({offsetof(CategoryRecord, code), offsetof(CategoryRecord, descriptio)});
+  const std::vector<SlotRange> publisher_slots = Slots<PublisherRecord>(
+      {offsetof(PublisherRecord, company), offsetof(PublisherRecord, contact),
+       offsetof(PublisherRecord, address), offsetof(PublisherRecord, city),
+       offsetof(PublisherRecord, state), offsetof(PublisherRecord, country),
+       offsetof(PublisherRecord, zip), offsetof(PublisherRecord, phone),
+       offsetof(PublisherRecord, bbs_phone), offsetof(PublisherRecord, fax),
+       offsetof(PublisherRecord, cust_serv), offsetof(PublisherRecord, cis_id),
+       offsetof(PublisherRecord, cis_forum), offsetof(PublisherRecord, notes)});
+  auto title = [](std::string (*k)(const TitleRecord&, int32_t)) {
+    return [k](const uint8_t* b) {
+      TitleRecord r;
+      std::memcpy(&r, b, sizeof r);
+      return k(r, 9);
+    };
+  };
+  const Case cases[] = {
+      {"category",
+       CategoryKeyMaker,
+       [](const uint8_t* b) {
+         CategoryRecord r;
+         std::memcpy(&r, b, sizeof r);
+         return CategoryKey(r, 9);
+       },
+       category_slots, sizeof(CategoryRecord)},
+      {"title", TitleKeyMaker, title(TitleKey), title_slots, sizeof(TitleRecord)},
+      {"category sort", CategorySortKeyMaker, title(CategorySortKey), title_slots,
+       sizeof(TitleRecord)},
+      {"vendor", VendorKeyMaker, title(VendorKey), title_slots, sizeof(TitleRecord)},
+      {"disk id", DiskIdKeyMaker, title(DiskIdKey), title_slots, sizeof(TitleRecord)},
+      {"title publisher", TitlePublisherKeyMaker, title(TitlePublisherKey), title_slots,
+       sizeof(TitleRecord)},
+      {"publisher",
+       PublisherKeyMaker,
+       [](const uint8_t* b) {
+         PublisherRecord r;
+         std::memcpy(&r, b, sizeof r);
+         return PublisherKey(r, 9);
+       },
+       publisher_slots, sizeof(PublisherRecord)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> said = KeyMakerFieldNumbers(c.key_maker);
+    ASSERT_FALSE(said.empty());
+    const KeyMaker handed = WithFieldsRead(c.key_maker);
+    ASSERT_NE(KeyMakerFields(handed), nullptr);
+    EXPECT_EQ(*KeyMakerFields(handed), said);
+    // Every text slot full of letters, every length byte at full width.
+    std::vector<uint8_t> base(c.size, 'k');
+    base[0] = 0;
+    for (const SlotRange& s : c.slots) base[s.offset] = static_cast<uint8_t>(s.size - 1);
+    const std::string key = c.key(base.data());
+    std::vector<uint8_t> changed = base;
+    changed[0] = 1;
+    for (size_t f = 0; f < c.slots.size(); ++f) {
+      const bool read = std::find(said.begin(), said.end(), f + 1) != said.end();
+      if (read) continue;
+      for (size_t i = 0; i < c.slots[f].size; ++i) changed[c.slots[f].offset + i] ^= 0x5A;
+    }
+    EXPECT_EQ(c.key(changed.data()), key) << "a field it does not say changes its key";
+    for (uint8_t n : said) {
+      SCOPED_TRACE(static_cast<int>(n));
+      std::vector<uint8_t> one = base;
+      one[c.slots[n - 1].offset + 1] = 'q';
+      EXPECT_NE(c.key(one.data()), key) << "a field it says it reads does not change its key";
+    }
+  }
+  EXPECT_TRUE(KeyMakerFieldNumbers(nullptr).empty());
+  EXPECT_EQ(KeyMakerFields(WithFieldsRead([] { return std::string("x"); })), nullptr);
 }
 
 }  // namespace
