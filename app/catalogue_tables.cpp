@@ -107,8 +107,7 @@ void ProbeLastRecord() {
 
 void OpenAreaIndexes(uint8_t area) {
   for (const IndexSpec& s : kIndexes)
-    if (s.area == area)
-      OpenOrBuild(WithFieldsRead(s.key_maker), s.stem, s.order, s.building_text);
+    if (s.area == area) OpenOrBuild(WithFieldsRead(s.key_maker), s.stem, s.order, s.building_text);
 }
 
 }  // namespace

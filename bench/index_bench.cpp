@@ -123,13 +123,19 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   const double reindex = SecondsSince(t0);
   qv::Set_Index_To(FieldKey, "", 1);
 
-  // The same build with the sort's memory cap lifted (entries sorted in memory), to show
-  // what the cap costs; the engine itself always runs with kSortMemoryCap.
-  qv::idx::SetSortMemoryCap(static_cast<uint32_t>(n * (kKeyLength + 7) * 11 / 10 + (1u << 20)));
+  // The same build with a key maker that says the field it reads (only that field is
+  // converted), and with the sort paged through its work file in 576 KB, as it is for
+  // tables whose entries exceed kSortMemoryLimit.
+  t0 = std::chrono::steady_clock::now();
+  qv::Index_On(qv::FieldsKeyMaker(FieldKey, {1}), dir + "/S" + std::to_string(n));
+  Check("Index_On, field said");
+  const double said = SecondsSince(t0);
+  std::remove((dir + "/S" + std::to_string(n) + ".IND").c_str());
+  qv::idx::SetSortMemoryCap(qv::idx::kSortMemoryCap);
   t0 = std::chrono::steady_clock::now();
   qv::Index_On(FieldKey, dir + "/U" + std::to_string(n));
-  Check("Index_On without cap");
-  const double uncapped = SecondsSince(t0);
+  Check("Index_On paged");
+  const double paged = SecondsSince(t0);
   qv::idx::SetSortMemoryCap(0);
   std::remove((dir + "/U" + std::to_string(n) + ".IND").c_str());
 
@@ -164,13 +170,15 @@ void Build(size_t n, std::mt19937_64& rng, const std::string& dir) {
   sqlite3_exec(db, "CREATE INDEX ik ON t(k);", nullptr, nullptr, nullptr);
   const double sqlite_index = SecondsSince(t0);
 
-  std::printf("Index_On %zu records, 36-byte key (sort cap %u bytes)\n", n,
-              qv::idx::kSortMemoryCap);
+  std::printf("Index_On %zu records, 36-byte key (sort in one block up to %llu bytes)\n", n,
+              static_cast<unsigned long long>(qv::idx::kSortMemoryLimit));
   std::printf("  Index_On                 %8.3f s\n", index_on);
   std::printf("  Index_On over old file   %8.3f s\n", rebuild);
   std::printf("  REINDEX (index open)     %8.3f s\n", reindex);
-  std::printf("  Index_On, cap lifted     %8.3f s   (sort in memory; for comparison only)\n",
-              uncapped);
+  std::printf("  Index_On, field said     %8.3f s   (only the key's field converted)\n", said);
+  std::printf(
+      "  Index_On, sort paged     %8.3f s   (576 KB and the work file; for comparison only)\n",
+      paged);
   std::printf("  SQLite CREATE INDEX      %8.3f s   Index_On / SQLite     = %.2f (aim < 1)\n",
               sqlite_index, index_on / sqlite_index);
   std::printf("  keys (GoRecord) + sort   %8.3f s   Index_On / keys+sort  = %.2f (aim <= 3)\n",

@@ -247,48 +247,33 @@ KeySort::Found KeySort::ScanDown(int64_t j, const uint8_t* pivot, int64_t keep) 
   }
 }
 
-// The quicksort of Sort, on the block: the same steps on the same entries, without
-// pages to make resident.
-void KeySort::SortBlock() {
-  std::vector<uint8_t> pivot_entry(entry_size_);
-  const uint8_t* const pivot = pivot_entry.data() + 4;  // its text
-  const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
+// The quicksort's ranges: (0, count - 1) first; each range is split by `partition`
+// (l, r, i, j: the parts l..j and i..r), the larger part pushed and the smaller looped
+// on, so the stack stays below log2 of the count.
+template <typename Partition>
+void KeySort::Quicksort(Partition partition) {
   struct Range {
     int64_t left, right;
   };
   Range stack[kSortStackDepth];
   int depth = 0;
-  stack[depth++] = {0, count_ - 1};
+  auto push = [&](int64_t left, int64_t right) {
+    if (depth == kSortStackDepth)
+      Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
+    stack[depth++] = {left, right};
+  };
+  push(0, count_ - 1);
   while (depth > 0) {
     Range r = stack[--depth];
     int64_t l = r.left, rt = r.right;
     while (l < rt) {
       int64_t i = l, j = rt;
-      std::memcpy(pivot_entry.data(), BlockEntry((l + rt) >> 1), entry_size_);
-      do {
-        uint8_t* up = BlockEntry(i);
-        while (CompareTexts(up + 4, pivot, n) < 0) up += entry_size_, ++i;
-        uint8_t* down = BlockEntry(j);
-        while (CompareTexts(pivot, down + 4, n) < 0) down -= entry_size_, --j;
-        if (i <= j) {
-          if (i != j) SwapEntries(up, down, entry_size_);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
+      partition(l, rt, i, j);
       if (j - l < rt - i) {
-        if (i < rt) {
-          if (depth == kSortStackDepth)
-            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
-          stack[depth++] = {i, rt};
-        }
+        if (i < rt) push(i, rt);
         rt = j;
       } else {
-        if (l < j) {
-          if (depth == kSortStackDepth)
-            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
-          stack[depth++] = {l, j};
-        }
+        if (l < j) push(l, j);
         l = i;
       }
     }
@@ -297,57 +282,51 @@ void KeySort::SortBlock() {
 
 void KeySort::Sort() {
   if (count_ < 2) return;
-  if (InOneBlock()) return SortBlock();
-  for (auto& slot : slots_) slot.changed = true;
-  std::vector<uint8_t> pivot(entry_size_), swap(entry_size_);
-  struct Range {
-    int64_t left, right;
-  };
-  Range stack[kSortStackDepth];
-  int depth = 0;
-  stack[depth++] = {0, count_ - 1};
-  while (depth > 0) {
-    Range r = stack[--depth];
-    int64_t l = r.left, rt = r.right;
-    while (l < rt) {
-      int64_t i = l, j = rt;
-      std::memcpy(pivot.data(), Access((l + rt) >> 1, -1, -1), entry_size_);
+  std::vector<uint8_t> pivot(entry_size_);
+  if (InOneBlock()) {
+    // The same steps on the block, without pages to make resident.
+    const uint8_t* const text = pivot.data() + 4;
+    const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
+    Quicksort([&](int64_t l, int64_t rt, int64_t& i, int64_t& j) {
+      std::memcpy(pivot.data(), BlockEntry((l + rt) >> 1), entry_size_);
       do {
-        // The scan down keeps the page of the scan up resident, so both places stay
-        // valid for the exchange.
-        const Found up = ScanUp(i, pivot.data(), PageOf(j));
-        i = up.s;
-        const Found down = ScanDown(j, pivot.data(), PageOf(i));
-        j = down.s;
+        uint8_t* up = BlockEntry(i);
+        while (CompareTexts(up + 4, text, n) < 0) up += entry_size_, ++i;
+        uint8_t* down = BlockEntry(j);
+        while (CompareTexts(text, down + 4, n) < 0) down -= entry_size_, --j;
         if (i <= j) {
-          if (i != j) {
-            std::memcpy(swap.data(), up.at, entry_size_);
-            std::memcpy(up.at, down.at, entry_size_);
-            std::memcpy(down.at, swap.data(), entry_size_);
-            up.slot->changed = true;
-            down.slot->changed = true;
-          }
+          if (i != j) SwapEntries(up, down, entry_size_);
           ++i;
           --j;
         }
       } while (i <= j);
-      if (j - l < rt - i) {
-        if (i < rt) {
-          if (depth == kSortStackDepth)
-            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
-          stack[depth++] = {i, rt};
-        }
-        rt = j;
-      } else {
-        if (l < j) {
-          if (depth == kSortStackDepth)
-            Fail(254, "Failure during key sort for " + index_name_ + ". [Index_On/MakeIndex]");
-          stack[depth++] = {l, j};
-        }
-        l = i;
-      }
-    }
+    });
+    return;
   }
+  for (auto& slot : slots_) slot.changed = true;
+  std::vector<uint8_t> swap(entry_size_);
+  Quicksort([&](int64_t l, int64_t rt, int64_t& i, int64_t& j) {
+    std::memcpy(pivot.data(), Access((l + rt) >> 1, -1, -1), entry_size_);
+    do {
+      // The scan down keeps the page of the scan up resident, so both places stay
+      // valid for the exchange.
+      const Found up = ScanUp(i, pivot.data(), PageOf(j));
+      i = up.s;
+      const Found down = ScanDown(j, pivot.data(), PageOf(i));
+      j = down.s;
+      if (i <= j) {
+        if (i != j) {
+          std::memcpy(swap.data(), up.at, entry_size_);
+          std::memcpy(up.at, down.at, entry_size_);
+          std::memcpy(down.at, swap.data(), entry_size_);
+          up.slot->changed = true;
+          down.slot->changed = true;
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+  });
 }
 
 int32_t KeySort::RecNo(int64_t s) {

@@ -83,6 +83,16 @@ std::vector<SlotRange> Slots(std::initializer_list<size_t> offsets) {
   return slots;
 }
 
+// A Key function applied to a record buffer's bytes, record number 9.
+template <typename Record>
+std::function<std::string(const uint8_t*)> FromBuffer(std::string (*key)(const Record&, int32_t)) {
+  return [key](const uint8_t* b) {
+    Record r;
+    std::memcpy(&r, b, sizeof r);
+    return key(r, 9);
+  };
+}
+
 // The fields a key maker says it reads are exactly those whose slots change its key:
 // every byte of any other slot (and of the deletion flag) can change without changing
 // the key, and a change in each of the said fields changes it.
@@ -91,12 +101,11 @@ TEST(KeyMakers, SayExactlyTheFieldsTheirKeysAreMadeOf) {
       {offsetof(TitleRecord, title), offsetof(TitleRecord, disk_id),
        offsetof(TitleRecord, descriptio), offsetof(TitleRecord, code),
        offsetof(TitleRecord, version), offsetof(TitleRecord, date_purch),
-       offsetof(TitleRecord, date_rcvd), offsetof(TitleRecord, support),
-       offsetof(TitleRecord, qty), offsetof(TitleRecord, cost), offsetof(TitleRecord, serial_no),
+       offsetof(TitleRecord, date_rcvd), offsetof(TitleRecord, support), offsetof(TitleRecord, qty),
+       offsetof(TitleRecord, cost), offsetof(TitleRecord, serial_no),
        offsetof(TitleRecord, new_or_upg), offsetof(TitleRecord, disk_size),
-       offsetof(TitleRecord, vendor), offsetof(TitleRecord, type),
-       offsetof(TitleRecord, copy_prot), offsetof(TitleRecord, publisher),
-       offsetof(TitleRecord, comments)});
+       offsetof(TitleRecord, vendor), offsetof(TitleRecord, type), offsetof(TitleRecord, copy_prot),
+       offsetof(TitleRecord, publisher), offsetof(TitleRecord, comments)});
   ASSERT_EQ(title_slots.size(), 18u);
   struct Case {
     const char* name;
@@ -115,37 +124,18 @@ TEST(KeyMakers, SayExactlyTheFieldsTheirKeysAreMadeOf) {
        offsetof(PublisherRecord, bbs_phone), offsetof(PublisherRecord, fax),
        offsetof(PublisherRecord, cust_serv), offsetof(PublisherRecord, cis_id),
        offsetof(PublisherRecord, cis_forum), offsetof(PublisherRecord, notes)});
-  auto title = [](std::string (*k)(const TitleRecord&, int32_t)) {
-    return [k](const uint8_t* b) {
-      TitleRecord r;
-      std::memcpy(&r, b, sizeof r);
-      return k(r, 9);
-    };
-  };
   const Case cases[] = {
-      {"category",
-       CategoryKeyMaker,
-       [](const uint8_t* b) {
-         CategoryRecord r;
-         std::memcpy(&r, b, sizeof r);
-         return CategoryKey(r, 9);
-       },
-       category_slots, sizeof(CategoryRecord)},
-      {"title", TitleKeyMaker, title(TitleKey), title_slots, sizeof(TitleRecord)},
-      {"category sort", CategorySortKeyMaker, title(CategorySortKey), title_slots,
+      {"category", CategoryKeyMaker, FromBuffer(CategoryKey), category_slots,
+       sizeof(CategoryRecord)},
+      {"title", TitleKeyMaker, FromBuffer(TitleKey), title_slots, sizeof(TitleRecord)},
+      {"category sort", CategorySortKeyMaker, FromBuffer(CategorySortKey), title_slots,
        sizeof(TitleRecord)},
-      {"vendor", VendorKeyMaker, title(VendorKey), title_slots, sizeof(TitleRecord)},
-      {"disk id", DiskIdKeyMaker, title(DiskIdKey), title_slots, sizeof(TitleRecord)},
-      {"title publisher", TitlePublisherKeyMaker, title(TitlePublisherKey), title_slots,
+      {"vendor", VendorKeyMaker, FromBuffer(VendorKey), title_slots, sizeof(TitleRecord)},
+      {"disk id", DiskIdKeyMaker, FromBuffer(DiskIdKey), title_slots, sizeof(TitleRecord)},
+      {"title publisher", TitlePublisherKeyMaker, FromBuffer(TitlePublisherKey), title_slots,
        sizeof(TitleRecord)},
-      {"publisher",
-       PublisherKeyMaker,
-       [](const uint8_t* b) {
-         PublisherRecord r;
-         std::memcpy(&r, b, sizeof r);
-         return PublisherKey(r, 9);
-       },
-       publisher_slots, sizeof(PublisherRecord)},
+      {"publisher", PublisherKeyMaker, FromBuffer(PublisherKey), publisher_slots,
+       sizeof(PublisherRecord)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,14 +3,17 @@
 #include "index/index_build.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 
 #include "index/index_file.h"
 #include "index/index_sets.h"
 #include "index/key_sort.h"
+#include "index/record_scan.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "table/dbf_file.h"
@@ -422,6 +425,245 @@ TEST_F(IndexBuildTest, BuildsTheSameBytesAsTheRecursiveBuild) {
       EXPECT_TRUE(built == golden) << "index bytes differ from the golden file";
     }
   }
+}
+
+// The sort keeps its entries in one block when told their number and they fit, in pages
+// through the work file otherwise: the same quicksort either way, so the same order,
+// also among entries whose texts are equal (equal keys, record numbers a multiple of
+// 65,536 apart), which only the quicksort's steps put in order. Key lengths whose texts
+// are shorter than eight bytes, exactly eight, and neither.
+TEST_F(SortPagingTest, OneBlockAndPagesGiveTheSameOrderAmongEqualTexts) {
+  struct Case {
+    int key_length, count, values;
+  };
+  for (const Case c : {Case{1, 3000, 3}, Case{6, 5000, 4}, Case{13, 4000, 50}, Case{36, 2500, 2}}) {
+    SCOPED_TRACE(c.key_length);
+    std::mt19937 rng(static_cast<unsigned>(c.key_length * 131 + c.count));
+    std::vector<std::pair<int32_t, std::string>> entries;
+    for (int i = 0; i < c.count; ++i) {
+      const int v = static_cast<int>(rng() % c.values);
+      std::string key(c.key_length, '.');
+      key.back() = static_cast<char>('a' + v / 26);
+      key[0] = static_cast<char>('A' + v % 26);
+      // The two low bytes take 40 values: many entries tie on key and tie-break.
+      entries.push_back({static_cast<int32_t>(1 + rng() % 40 + 65536 * i), key});
+    }
+    auto order = [&](bool block) {
+      idx::SetSortMemoryCap(block ? 0 : 4096);
+      idx::KeySort sort(c.key_length, "T.IND", block ? c.count : 0);
+      EXPECT_EQ(sort.InOneBlock(), block);
+      for (const auto& e : entries) sort.Append(e.first, e.second.data());
+      sort.Sort();
+      EXPECT_EQ(sort.UsedWorkFile(), !block);
+      std::vector<std::pair<int32_t, std::string>> sorted;
+      for (int64_t s = 0; s < sort.Count(); ++s)
+        sorted.push_back({sort.RecNo(s), std::string(sort.Key(s), c.key_length)});
+      idx::SetSortMemoryCap(0);
+      return sorted;
+    };
+    const auto block = order(true);
+    const auto paged = order(false);
+    ASSERT_EQ(block.size(), entries.size());
+    EXPECT_TRUE(block == paged) << "the order differs between one block and pages";
+    int ties = 0;
+    for (size_t i = 1; i < block.size(); ++i) {
+      const auto& a = block[i - 1];
+      const auto& b = block[i];
+      ASSERT_LE(a.second, b.second) << "at " << i;
+      if (a.second == b.second) {
+        ASSERT_LE(a.first & 0xFFFF, b.first & 0xFFFF) << "at " << i;
+        ties += (a.first & 0xFFFF) == (b.first & 0xFFFF);
+      }
+    }
+    EXPECT_GT(ties, c.count / 4);
+  }
+}
+
+// A table of every field type, for key makers that say the fields they read.
+void WriteTypedTable(const std::string& path, int count) {
+  DbfSpec spec;
+  spec.fields = {{"NAME", 'C', 8}, {"WHEN", 'D', 8}, {"COST", 'N', 9, 2},
+                 {"QTY", 'N', 3},  {"OK", 'L', 1},   {"NOTE", 'C', 20}};
+  std::mt19937 rng(5);
+  auto next = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  for (int i = 0; i < count; ++i) {
+    char record[64];
+    std::snprintf(record, sizeof record, "%c%-8s%04u%02u%02u%9.2f%3u%c%-20s", i % 9 ? ' ' : '*',
+                  ("N" + std::to_string(next(50))).c_str(), 1990 + next(30), 1 + next(12),
+                  1 + next(28), next(100000) / 100.0, next(1000), "TFY?"[next(4)],
+                  ("note " + std::to_string(i)).c_str());
+    spec.records.push_back(record);
+  }
+  WriteDbf(path, spec);
+}
+
+// The key of a record from its date, cost, deletion flag and name slots.
+std::string TypedKey() {
+  WorkArea* a = CurrentArea();
+  const DbfTable& t = a->table;
+  double cost;
+  std::memcpy(&cost, a->buffer + NativeOffset(t, 3), sizeof cost);
+  char text[32];
+  std::snprintf(text, sizeof text, "%012.2f%c", cost, a->buffer[0] ? 'D' : '-');
+  std::string date = SlotText(a->buffer + NativeOffset(t, 2), 10);
+  date.resize(10, ' ');
+  return date + text + SlotText(a->buffer + NativeOffset(t, 1), 8);
+}
+
+// A key maker that says the fields it reads gets those fields converted as a full
+// conversion gives them, and builds the same index as one that says nothing; one that
+// names a field the table lacks gets the whole record.
+TEST_F(IndexBuildTest, KeyMakerThatSaysItsFieldsBuildsTheSameIndex) {
+  WriteTypedTable("TY.DBF", 3000);
+  USE("TY");
+  auto buffer = [] {
+    const WorkArea* a = CurrentArea();
+    return std::vector<uint8_t>(a->buffer, a->buffer + a->buffer_size);
+  };
+  for (bool century : {false, true}) {
+    SCOPED_TRACE(century);
+    century ? CenturyOn() : CenturyOff();
+    GO(40);
+    const std::vector<uint8_t> on_40 = buffer();
+    Index_On(TypedKey, "FULL");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    const std::string full = ReadFileBytes("FULL.IND");
+    for (const std::vector<uint8_t>& fields :
+         {std::vector<uint8_t>{3, 2, 1}, std::vector<uint8_t>{1, 2, 3, 3},
+          std::vector<uint8_t>{2, 3, 1, 99}}) {
+      Index_On(FieldsKeyMaker(TypedKey, fields), "SAID");
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      EXPECT_EQ(ReadFileBytes("SAID.IND"), full);
+      EXPECT_EQ(RecNo(), 40);
+      EXPECT_TRUE(buffer() == on_40) << "the table is not back on its record whole";
+    }
+  }
+  CenturyOff();
+}
+
+// The scan itself: only the said slots (and the deletion flag) change from record to
+// record, each as the full conversion gives it; Finish makes the buffer the full record.
+TEST_F(IndexBuildTest, ScanConvertsTheSaidFieldsAndFinishesTheRecord) {
+  WriteTypedTable("TY.DBF", 50);
+  USE("TY");
+  WorkArea& a = *CurrentArea();
+  const DbfTable& t = a.table;
+  auto buffer = [&] { return std::vector<uint8_t>(a.buffer, a.buffer + a.buffer_size); };
+  std::vector<std::vector<uint8_t>> full;
+  for (int r = 1; r <= 50; ++r) {
+    GoRecord(r);
+    full.push_back(buffer());
+  }
+  GoRecord(50);
+  const std::vector<uint8_t> start = buffer();
+  const std::vector<uint8_t> said = {2, 6};
+  {
+    idx::RecordScan scan(&said);
+    ASSERT_TRUE(scan.Narrow());
+    for (int r = 1; r <= 50; ++r) {
+      SCOPED_TRACE(r);
+      scan.Go(r);
+      ASSERT_EQ(RecNo(), r);
+      std::vector<uint8_t> expected = start;
+      expected[0] = full[r - 1][0];
+      for (int n : said) {
+        const int at = NativeOffset(t, n);
+        const int size = NativeSlotSize(t.fields[n - 1]);
+        std::copy(full[r - 1].begin() + at, full[r - 1].begin() + at + size, expected.begin() + at);
+      }
+      ASSERT_TRUE(buffer() == expected);
+    }
+    scan.Finish();
+    EXPECT_TRUE(buffer() == full[49]);
+    scan.Go(50);  // left to the destructor this time
+  }
+  EXPECT_TRUE(buffer() == full[49]);
+  for (const std::vector<uint8_t>& everything :
+       {std::vector<uint8_t>{1, 2, 3, 4, 5, 6}, std::vector<uint8_t>{0, 2}}) {
+    idx::RecordScan scan(&everything);
+    EXPECT_FALSE(scan.Narrow());
+    scan.Go(7);
+    EXPECT_TRUE(buffer() == full[6]);
+  }
+}
+
+// Passes the mapping through and counts the reads of the table file.
+class ViewFiles : public PassThroughFiles {
+ public:
+  int reads = 0;
+  dos::Handle table = dos::kNoHandle;
+  int Open(const std::string& n, dos::OpenMode m, dos::Handle& h) override {
+    const int e = P().Open(n, m, h);
+    if (e == 0 && n.find("TV.DBF") != std::string::npos) table = h;
+    return e;
+  }
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
+    if (h == table) ++reads;
+    return P().Read(h, b, n, got);
+  }
+  int MapView(dos::Handle h, uint32_t& length, const uint8_t*& view) override {
+    return P().MapView(h, length, view);
+  }
+  void UnmapView(const uint8_t* view, uint32_t length) override { P().UnmapView(view, length); }
+};
+
+// The records the table had at open are copied from its view of the file, without a
+// read; records appended since are read in pieces. The index is the same either way.
+TEST_F(IndexBuildTest, ReadsTheRecordsPresentAtOpenThroughTheView) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({std::to_string(100000 + (i * 7919) % 3000), std::string(194, '.')});
+  WriteTable("TV.DBF", {{"NAME", 6}, {"FILL", 194}}, rows);
+  ViewFiles files;
+  dos::SetFileSystem(&files);
+  USE("TV");
+  ASSERT_EQ(ErrorCode(), 0);
+  files.reads = 0;
+  Index_On(FieldKey(1), "TV");
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  EXPECT_EQ(files.reads, 0);
+  WorkArea* a = CurrentArea();
+  for (int i = 0; i < 500; ++i) {
+    a->buffer[0] = 0;
+    SetSlotText(a->buffer + NativeOffset(a->table, 1), 6, std::to_string(200000 + i * 3));
+    Append();
+  }
+  ASSERT_EQ(ErrorCode(), 0);
+  files.reads = 0;
+  Index_On(FieldsKeyMaker(FieldKey(1), {1}), "TV");
+  ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+  EXPECT_GE(files.reads, 1);
+  EXPECT_LE(files.reads, 3);  // one piece holds the appended records, and the put-back
+  const std::string viewed = ReadFileBytes("TV.IND");
+  USE("");
+  dos::SetFileSystem(nullptr);
+  USE("TV");  // through a file system without views: pieces alone
+  Index_On(FieldKey(1), "TV");
+  EXPECT_EQ(ReadFileBytes("TV.IND"), viewed);
+}
+
+// Another program cuts the table while the build reads it through its view: the build
+// stops with the table engine's report of the short file, and leaves no file behind.
+TEST_F(IndexBuildTest, TableCutUnderItsViewStopsTheBuild) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({std::to_string(100000 + i), std::string(194, '.')});
+  WriteTable("TC.DBF", {{"NAME", 6}, {"FILL", 194}}, rows);
+  USE("TC");
+  ASSERT_NE(CurrentArea()->table.view.Length(), 0u) << "no view to cut under";
+  FatalErrorsOff();
+  const KeyMaker cutting = [] {
+    if (RecNo() == 1000) {
+      EXPECT_EQ(::truncate("TC.DBF", 32 + 2 * 32 + 1 + 201 * 1500), 0);
+    }
+    return FieldKey(1)();
+  };
+  Index_On(cutting, "TC");
+  EXPECT_EQ(ErrorCode(), 213);
+  EXPECT_NE(ErrorText().find("[GetDbfRecord]"), std::string::npos) << ErrorText();
+  EXPECT_FALSE(dos::FileExists("TC.IND"));
+  EXPECT_FALSE(dos::FileExists("TC.IN~"));
+  EXPECT_EQ(RecNo(), 1);
 }
 
 }  // namespace

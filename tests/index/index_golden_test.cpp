@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "index/index_build.h"
 #include "index/index_sets.h"
@@ -374,6 +375,29 @@ TEST_F(IndexGoldenTest, IndexesGrownByAppendsAlone) {
   }
 }
 
+struct Build {
+  KeyMaker key_maker;
+  std::string options;
+};
+// Index_On of each build with each sort memory cap, every file against its digest (the
+// first file of a name when printing them).
+void ExpectGoldenBuilds(const GoldenDigests& golden, const std::vector<Build>& builds,
+                        std::initializer_list<uint32_t> caps) {
+  std::set<std::string> printed;
+  for (uint32_t cap : caps) {
+    SCOPED_TRACE(cap);
+    idx::SetSortMemoryCap(cap);
+    for (const Build& b : builds) {
+      Index_On(b.key_maker, b.options);
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      const std::string file = idx::ParseIndexOptions(b.options).name + ".IND";
+      if (!PrintingGoldenDigests() || printed.insert(file).second)
+        ExpectGolden(golden, file, ReadFileBytes(file));
+    }
+    idx::SetSortMemoryCap(0);
+  }
+}
+
 const GoldenDigests kBuilt = {
     {"REP.IND", "51d83b6ed1306c5a50bdb1797fa18c46f48db2f353c32c2d88b1aac021fde0dd"},
     {"BLK.IND", "9d82b13a86719e759cdd89100a9c9b6e99a6ade1ad0253cc08323710fe5742c6"},
@@ -396,27 +420,48 @@ TEST_F(IndexGoldenTest, IndexOnBuildsOfALargeTable) {
     k.resize(100, '.');
     return k;
   };
-  struct Build {
-    KeyMaker key_maker;
-    std::string options;
-  };
   std::vector<Build> builds;
   for (int i = 0; i < kKeyCount; ++i) builds.push_back({FieldKey(i + 1), kKeys[i].options});
   builds.push_back({FieldKey(2), "SDX SOUNDEX"});
   builds.push_back({long_key, "LONG"});
   builds.push_back({long_key, "LONGD DESCENDING"});
-  for (uint32_t cap : {0u, 4096u}) {
-    SCOPED_TRACE(cap);
-    idx::SetSortMemoryCap(cap);
-    for (const Build& b : builds) {
-      Index_On(b.key_maker, b.options);
-      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
-      const std::string file = idx::ParseIndexOptions(b.options).name + ".IND";
-      ExpectGolden(kBuilt, file, ReadFileBytes(file));
-    }
-    idx::SetSortMemoryCap(0);
-    if (PrintingGoldenDigests()) break;
+  ExpectGoldenBuilds(kBuilt, builds, {0u, 4096u});
+}
+
+// A table above 65,535 records with keys that repeat: records whose numbers are 65,536
+// apart with equal keys have equal sort texts, and only the quicksort's steps order
+// them. Sorted in one block and paged through the work file, its indexes keep the bytes
+// recorded with the engine as at e9c4655 (which paged every table this size through the
+// work file), and so do key makers that say the fields they read.
+const GoldenDigests kTiedTexts = {
+    {"REP.IND", "a8b688bf189d00b2cbb75e915194beb74b2327059754b27cc985ea61ce678d3c"},
+    {"MIXD.IND", "20c18719d29bb468cfe62be73d69855010a3b3c576578e86da9f64a731028313"},
+    {"BOTH.IND", "fcc803139dc438c3b32e3ffe32af29d1fc493a6da9ef1c4f6cf5861b5ac8e734"},
+};
+
+TEST_F(IndexGoldenTest, TableWithEqualSortTextsKeepsItsIndexBytes) {
+  const int n = 140000;
+  std::mt19937 rng(24);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < n; ++i) {
+    rows.push_back(
+        {std::string{'R', static_cast<char>('0' + rng() % 4), 'x'},
+         std::string{static_cast<char>('a' + rng() % 6), static_cast<char>('a' + rng() % 6)},
+         std::string(1, static_cast<char>('0' + rng() % 10))});
   }
+  int tied = 0;
+  for (int i = 0; i + 65536 < n; ++i) tied += rows[i][0] == rows[i + 65536][0];
+  ASSERT_GT(tied, 10000);
+  WriteTable("TIE.DBF", {{"REP", 3}, {"MIX", 2}, {"DIGIT", 1}}, rows);
+  USE("TIE");
+  const KeyMaker both = [] { return FieldKey(3)() + FieldKey(1)(); };
+  const std::vector<Build> builds = {{FieldKey(1), "REP"},
+                                     {FieldKey(2), "MIXD DESCENDING"},
+                                     {both, "BOTH"},
+                                     {FieldsKeyMaker(FieldKey(1), {1}), "REP"},
+                                     {FieldsKeyMaker(FieldKey(2), {2}), "MIXD DESCENDING"},
+                                     {FieldsKeyMaker(both, {3, 1}), "BOTH"}};
+  ExpectGoldenBuilds(kTiedTexts, builds, {0u, idx::kSortMemoryCap});
 }
 
 const GoldenDigests kSwitched = {
