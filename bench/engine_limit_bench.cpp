@@ -2,7 +2,8 @@
 //   1. GO to a random record with a controlling index whose key repeats (4 values, 40
 //      from 1,000,000 records) against GO with a unique key on the same table;
 //   2. 10,000 appends with five indexes open against SQLite with the same five indexes;
-//   3. bulk append (AutoFlush off) against a plain table writer;
+//   3. bulk append (AutoFlush off) against a plain table writer (its own digit loops, and
+//      snprintf);
 //   4. 10,000 random FINDs against an in-memory search tree (std::map) and SQLite;
 //   5. Index_On with a 36-byte key against read + extract + sort + write, and SQLite's
 //      CREATE INDEX;
@@ -191,6 +192,18 @@ void PutValues(const Record& r, char* raw) {
   DateDigits(r.date, raw + Offset(kDate));
 }
 
+// The same with snprintf, as a writer without a formatter of its own writes them.
+void PrintValues(const Record& r, char* raw) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%3d", static_cast<int>(r.qty));
+  std::memcpy(raw + Offset(kQty), t, 3);
+  std::snprintf(t, sizeof t, "%9.2f", r.cents / 100.0);
+  std::memcpy(raw + Offset(kCost), t, 9);
+  std::snprintf(t, sizeof t, "%04d%02d%02d", 2000 + r.date / (12 * 28), 1 + r.date / 28 % 12,
+                1 + r.date % 28);
+  std::memcpy(raw + Offset(kDate), t, 8);
+}
+
 Record Generate(uint64_t i, int classes) {
   Record r;
   MakeRecord(i, classes, r);
@@ -203,7 +216,9 @@ int Classes(size_t n) {
 }
 
 // A table of records 1..n written in 1 MiB pieces; the plain writer of workload 3 too.
-void WriteTable(const std::string& path, const Record* records, size_t n, int classes) {
+// The records' numbers and date are written with `put`.
+void WriteTable(const std::string& path, const Record* records, size_t n, int classes,
+                void (*put)(const Record&, char*) = PutValues) {
   const std::string h = qv::bench::TableHeader(kFields, static_cast<uint32_t>(n));
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::exit(1);
@@ -215,7 +230,7 @@ void WriteTable(const std::string& path, const Record* records, size_t n, int cl
     if (records) {
       const Record& v = records[i - 1];
       buf.insert(buf.end(), v.raw, v.raw + kRecordLength);
-      PutValues(v, buf.data() + buf.size() - kRecordLength);
+      put(v, buf.data() + buf.size() - kRecordLength);
     } else {
       r = Generate(i, classes);
       buf.insert(buf.end(), r.raw, r.raw + kRecordLength);
@@ -507,7 +522,8 @@ void RowBulk(const Context& c) {
   std::vector<Record> recs(c.n);
   for (size_t i = 0; i < c.n; ++i) MakeRecord(i + 1, Classes(c.n), recs[i]);
   const std::string ours = c.dir + "/BO.DBF", plain = c.dir + "/BP.DBF";
-  Timing t;
+  const std::string printf_plain = c.dir + "/BQ.DBF";
+  Timing t, printed;
   for (int r = 0; r < c.rounds; ++r) {
     WriteTable(ours, nullptr, 0, 1);
     Open(ours);
@@ -515,7 +531,10 @@ void RowBulk(const Context& c) {
     Check("Append");
     fs::remove(plain);
     t.limit.push_back(Seconds([&] { WriteTable(plain, recs.data(), recs.size(), 1); }));
-    if (r == 0 && !SameRecords(ours, plain))
+    fs::remove(printf_plain);
+    printed.limit.push_back(
+        Seconds([&] { WriteTable(printf_plain, recs.data(), recs.size(), 1, PrintValues); }));
+    if (r == 0 && !(SameRecords(ours, plain) && SameRecords(ours, printf_plain)))
       std::printf("  (bulk append: the table's records and the plain writer's differ)\n");
 #ifdef QV_HAVE_SQLITE
     const std::string dbw = c.dir + "/bulk.sqlite";
@@ -531,7 +550,10 @@ void RowBulk(const Context& c) {
   }
   fs::remove(ours);
   fs::remove(plain);
+  fs::remove(printf_plain);
   Line("3 bulk append, AutoFlush off", c.n, t, 1e3, "ms");
+  printed.ours = t.ours;
+  Line("3 the same, limit formatting with snprintf", c.n, printed, 1e3, "ms", "printf");
 }
 
 // 4. 10,000 FINDs of random existing titles on the TITLE index (each reads its record)
