@@ -3,7 +3,7 @@
 // with five open indexes against appending without, and building and appending with a
 // key that repeats (a few values for many records) against a unique key on the same
 // table. Prints figures and ratios.
-// Usage: index_bench [records...]   (default 100000 1000000)
+// Usage: index_bench [repeating] [records...]   (default 100000 1000000)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -283,22 +283,27 @@ std::string RepeatingKey() {
 
 // Index_On and 10,000 Appends with one open index on a table of n records whose first
 // 16 characters take `values` values, once with the whole field (unique) as the key and
-// once with the repeating part.
+// once with the repeating part; then GO to random records (twice 2,000: the first include
+// the walks that find records the index has not met yet) and GO with a Replace that moves
+// the record to another key.
 void Repeating(size_t n, int values, std::mt19937_64& rng, const std::string& dir) {
   std::vector<std::string> codes(values);
   for (auto& c : codes) c = RandomKey(rng).substr(0, 16);
   std::vector<std::string> keys(n);
   for (auto& k : keys) k = codes[rng() % values] + RandomKey(rng).substr(16);
   const std::string table = dir + "/R" + std::to_string(n) + ".DBF";
-  auto run = [&](const qv::KeyMaker& maker, const std::string& name, double& build,
-                 double& append) {
+  struct Figures {
+    double build = 0, append = 0, go_first = 0, go_next = 0, go_replace = 0;
+  };
+  constexpr int kGos = 2000, kReplaces = 500;
+  auto run = [&](const qv::KeyMaker& maker, const std::string& name, Figures& t) {
     WriteTable(table, keys);
     qv::USE(table);
     Check("USE");
     auto t0 = std::chrono::steady_clock::now();
     qv::Index_On(maker, dir + "/" + name);
     Check("Index_On");
-    build = SecondsSince(t0);
+    t.build = SecondsSince(t0);
     qv::Set_Index_To(maker, dir + "/" + name, 1);
     Check("Set_Index_To");
     qv::WorkArea* a = qv::CurrentArea();
@@ -311,28 +316,93 @@ void Repeating(size_t n, int values, std::mt19937_64& rng, const std::string& di
       qv::Append();
     }
     Check("Append");
-    append = SecondsSince(t0);
+    t.append = SecondsSince(t0);
+    const int32_t count = qv::RecCount();
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kGos; ++i) qv::GO(1 + static_cast<int32_t>(same() % count));
+    Check("GO");
+    t.go_first = SecondsSince(t0) / kGos;
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kGos; ++i) qv::GO(1 + static_cast<int32_t>(same() % count));
+    Check("GO");
+    t.go_next = SecondsSince(t0) / kGos;
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReplaces; ++i) {
+      qv::GO(1 + static_cast<int32_t>(same() % count));
+      qv::SetSlotText(a->buffer + qv::NativeOffset(a->table, 1), kKeyLength,
+                      codes[same() % values] + RandomKey(same).substr(16));
+      qv::Replace();
+    }
+    Check("Replace");
+    t.go_replace = SecondsSince(t0) / kReplaces;
     qv::USE("");
   };
-  double unique_build = 0, unique_append = 0, repeat_build = 0, repeat_append = 0;
-  run(FieldKey, "RU", unique_build, unique_append);
-  run(RepeatingKey, "RR", repeat_build, repeat_append);
+  Figures unique, repeat;
+  run(FieldKey, "RU", unique);
+  run(RepeatingKey, "RR", repeat);
   std::printf("A key with %d values on %zu records against a unique key\n", values, n);
-  std::printf("  Index_On, unique key     %8.3f s\n", unique_build);
+  std::printf("  Index_On, unique key     %8.3f s\n", unique.build);
   std::printf("  Index_On, repeating key  %8.3f s   ratio                 = %.2f (aim <= 2)\n",
-              repeat_build, repeat_build / unique_build);
-  std::printf("  10,000 Appends, unique   %8.3f s\n", unique_append);
+              repeat.build, repeat.build / unique.build);
+  std::printf("  10,000 Appends, unique   %8.3f s\n", unique.append);
   std::printf("  10,000 Appends, repeating %7.3f s   ratio                 = %.2f (aim <= 2)\n",
-              repeat_append, repeat_append / unique_append);
+              repeat.append, repeat.append / unique.append);
+  auto per = [](const char* what, double r, double u) {
+    std::printf("  %-24s %8.1f us  unique %8.1f us   ratio = %.2f (aim <= 2)\n", what, r * 1e6,
+                u * 1e6, r / u);
+  };
+  per("GO, first 2,000", repeat.go_first, unique.go_first);
+  per("GO, next 2,000", repeat.go_next, unique.go_next);
+  per("GO + Replace to a key", repeat.go_replace, unique.go_replace);
+}
+
+// 2,000 Appends whose key sorts just above a long run of equal (blank) keys, against
+// 2,000 with other keys, on a table of n records a fifth of whose keys are blank.
+void AboveRun(size_t n, std::mt19937_64& rng, const std::string& dir) {
+  std::vector<std::string> keys(n);
+  for (size_t i = 0; i < n; ++i)
+    keys[i] = rng() % 5 == 0 ? std::string(kKeyLength, ' ') : RandomKey(rng);
+  const std::string table = dir + "/A" + std::to_string(n) + ".DBF";
+  auto run = [&](bool above) {
+    WriteTable(table, keys);
+    qv::USE(table);
+    Check("USE");
+    qv::Index_On(FieldKey, dir + "/AR");
+    qv::Set_Index_To(FieldKey, dir + "/AR", 1);
+    Check("Set_Index_To");
+    qv::WorkArea* a = qv::CurrentArea();
+    std::mt19937_64 same(9);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2000; ++i) {
+      std::string k = RandomKey(same);
+      // Other keys begin with a letter: one beginning with blanks sorts above the run too.
+      k[0] = static_cast<char>('A' + same() % 26);
+      if (above) k = std::string(kKeyLength - 4, ' ') + "0" + k.substr(0, 3);
+      qv::SetSlotText(a->buffer + qv::NativeOffset(a->table, 1), kKeyLength, k);
+      a->buffer[0] = 0;
+      qv::Append();
+    }
+    Check("Append");
+    const double s = SecondsSince(t0) / 2000;
+    qv::USE("");
+    return s;
+  };
+  const double other = run(false), above = run(true);
+  std::printf("2,000 Appends on %zu records, a fifth of them blank\n", n);
+  std::printf("  key just above the blanks %7.1f us  other keys %7.1f us   ratio = %.2f\n",
+              above * 1e6, other * 1e6, above / other);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "repeating" first runs only the parts with keys that repeat.
+  const bool only_repeating = argc > 1 && std::strcmp(argv[1], "repeating") == 0;
   std::vector<size_t> sizes = {100000, 1000000};
-  if (argc > 1) {
+  if (argc > 1 + only_repeating) {
     sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+    for (int i = 1 + only_repeating; i < argc; ++i)
+      sizes.push_back(std::strtoul(argv[i], nullptr, 10));
   }
   char tmpl[] = "/tmp/qv-index-bench-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
@@ -340,9 +410,12 @@ int main(int argc, char** argv) {
   qv::InitTableKit();
   qv::InitIndex();
   std::mt19937_64 rng(42);
-  for (size_t n : sizes) Build(n, rng, dir);
-  Appends(rng, dir);
+  if (!only_repeating) {
+    for (size_t n : sizes) Build(n, rng, dir);
+    Appends(rng, dir);
+  }
   for (size_t n : sizes) Repeating(n, n >= 1000000 ? 40 : 20, rng, dir);
+  for (size_t n : sizes) AboveRun(n, rng, dir);
   qv::ShutdownIndex();
   std::string cleanup = "rm -rf " + dir;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

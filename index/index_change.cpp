@@ -64,7 +64,7 @@ IndexChange::~IndexChange() {
   if (!outer_) return;
   f_.changing = false;
   if (done_) return;
-  f_.run_ends.Forget();  // a node written before the failure may hold a remembered key
+  f_.ForgetMemories();  // a node written before the failure may be remembered
   if (f_.linked_writes == 0) {
     // Nothing the tree reaches was changed: the change never happened.
     f_.header = header_;

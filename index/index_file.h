@@ -21,6 +21,7 @@
 
 #include "index/index_layout.h"
 #include "index/node_blocks.h"
+#include "index/record_nodes.h"
 #include "index/run_ends.h"
 #include "platform/dos_files.h"
 #include "table/index_hooks.h"
@@ -84,7 +85,15 @@ struct IndexFile {
   bool changing = false;
   int linked_writes = 0;
   bool in_doubt = false;
-  RunEnds run_ends;  // last node of each repeating key's run (run_ends.h)
+  RunEnds run_ends;          // last node of each repeating key's run (run_ends.h)
+  ChainEnds chain_ends;      // last node of each long chain of equal keys (run_ends.h)
+  RecordNodes record_nodes;  // each record's node, for keys that repeat (record_nodes.h)
+
+  void ForgetMemories() {
+    run_ends.Forget();
+    chain_ends.Forget();
+    record_nodes.Forget();
+  }
 
   ~IndexFile();
 };

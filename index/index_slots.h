@@ -43,6 +43,7 @@ struct IndexState {
   int soundex_length = 4;
   int cache_entries = kCacheEntries;
   int cache_depth = kCacheDepth;
+  bool memories = true;  // tests switch them off (SetIndexMemories)
   bool initialised = false;
   int exit_token = -1;
   bool index_refused = false;  // the last Set_Index_To failed on the index file itself

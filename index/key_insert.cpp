@@ -6,6 +6,7 @@
 #include "index/key_maker.h"
 #include "index/key_remove.h"
 #include "index/node_cache.h"
+#include "index/record_nodes.h"
 #include "index/recovery.h"
 #include "table/navigation.h"
 
@@ -48,7 +49,7 @@ void InsertKey(int slot, const std::string& key) {
   IndexChange change(slot);
   const int32_t table_count = RecCount();
   if (table_count == 1) {
-    f.run_ends.Forget();
+    f.ForgetMemories();
     IndexNode root = LoneRoot(key);
     change.Write(PeekNode(slot, 1), root, 1);
     UseNodeCopy(slot, root);
@@ -62,9 +63,12 @@ void InsertKey(int slot, const std::string& key) {
   // Down to the leaf the new key hangs from: right on greater or equal. A key that
   // repeats starts at the last node of its run when that is remembered and still holds
   // the key: the walk from the root would pass it and go on the same way from there.
+  // On the way, a key greater than or equal to a long chain's key jumps from its first
+  // node to its last (run_ends.h).
   if (!f.cache) f.blocks.Forget();
+  const bool memories = IndexMemoriesOn();
   int depth = 1;
-  const int32_t run_end = f.run_ends.Find(key);
+  const int32_t run_end = memories ? f.run_ends.Find(key) : 0;
   bool repeats = false;
   if (run_end > 1 && run_end < f.records_in_file) {
     LoadNode(slot, run_end);
@@ -72,6 +76,7 @@ void InsertKey(int slot, const std::string& key) {
     if (repeats) depth = kUnknownDepth;
   }
   if (!repeats) LoadNode(slot, 1, 1);
+  ChainDescent chain(slot);
   for (int64_t steps = 0;; ++steps) {
     if (steps > f.records_in_file) Corrupted(f);
     const int order = CompareKeys(key, f.current->Key());
@@ -79,7 +84,7 @@ void InsertKey(int slot, const std::string& key) {
     int32_t next = order >= 0 ? f.current->right : f.current->left;
     if (next == 0) break;
     if (depth != kUnknownDepth) ++depth;
-    LoadChild(slot, next, f.current->node_no, depth);
+    chain.Next(next, order >= 0, depth);
   }
   const IndexNode old_leaf = *f.current;
   IndexNode leaf = old_leaf;
@@ -104,6 +109,9 @@ void InsertKey(int slot, const std::string& key) {
   change.Write(old_leaf, leaf, depth);
   UseNodeCopy(slot, node);
   if (repeats) f.run_ends.Remember(key, number);
+  chain.End(leaf.node_no, !went_left && leaf.Key() == key ? number : 0);
+  if (repeats && memories && !f.record_nodes.Allocated()) f.record_nodes.Allocate(table_count);
+  f.record_nodes.Remember(node.rec_no, number, table_count);
 
   if (slot != 1 && f.header.rec_count != table_count) {
     f.header.rec_count = table_count;
@@ -150,7 +158,7 @@ void ReplaceKey(int slot) {
   if (key == f.saved_key) return;
   IndexChange change(slot);
   if (RecCount() == 1) {
-    f.run_ends.Forget();
+    f.ForgetMemories();
     IndexNode root = LoneRoot(key);
     change.Write(PeekNode(slot, 1), root, 1);
     UseNodeCopy(slot, root);
@@ -162,25 +170,12 @@ void ReplaceKey(int slot) {
   State().internal = true;
   State().soft_seek = false;
   State().nav_order = slot;
-  {
-    PlainKeyScope plain(f);
-    FindKey(f.saved_key);
-  }
-  CheckTableError();
-  auto missing = [&] {
-    Fail(254, "Stored Key " + f.saved_key + " not found. " + f.name + " [REPLACE]");
-  };
-  if (!State().found) missing();
-  const int32_t rec = RecNo();
-  while (f.current->Key() == f.saved_key && f.current->rec_no != rec &&
-         f.current->rec_no != f.header.last_rec) {
-    int32_t before = f.current->node_no;
-    FindNextRec();
-    if (f.current->node_no == before) break;
-  }
   // Only this record's own node may be removed: another record's node under the same
   // key means the index is out of step with the table.
-  if (f.current->Key() != f.saved_key || f.current->rec_no != rec) missing();
+  const RecordSearch found = FindRecordNode(f.saved_key, RecNo(), true);
+  CheckTableError();
+  if (found != RecordSearch::kFound)
+    Fail(254, "Stored Key " + f.saved_key + " not found. " + f.name + " [REPLACE]");
   RemoveNode(slot);
   InsertKey(slot, key);
   f.saved_key = key;

@@ -85,11 +85,14 @@ void FindKey(const std::string& search) {
   // lie (the ancestors passed on the way down were all compared and did not match).
   // A search key of the full key length matches only keys equal to it, and keys equal
   // to a node's key never lie to its left: the first match is the one.
+  // A greater search key goes right at every node of a chain of equal keys: it jumps from
+  // a long chain's first node to its last (run_ends.h).
   const bool whole_key = key.size() == f.key_length;
   StepGuard guard(f);
+  ChainDescent chain(slot);
   int32_t match = 0;
   IndexNode match_node;
-  for (int depth = 2;; ++depth) {
+  for (int depth = 1;;) {
     guard.Step();
     int c = ComparePrefix(key, *f.current);
     int32_t next;
@@ -101,9 +104,11 @@ void FindKey(const std::string& search) {
       next = c > 0 ? f.current->right : f.current->left;
     }
     if (next == 0) break;
-    LoadChild(slot, next, f.current->node_no, depth);
+    if (depth != kUnknownDepth) ++depth;
+    chain.Next(next, c > 0, depth);
     if (s.soft_seek && match == 0 && f.current->rec_no != 0) candidate = f.current->node_no;
   }
+  chain.End(f.current->node_no);
 
   if (match != 0) {
     s.found = true;
@@ -239,6 +244,82 @@ int32_t FindPrevRec() {
   return StepInOrder(false);
 }
 
+namespace {
+
+// Node n of the slot's index when it is in the file and holds the key of the record.
+bool HoldsRecord(int slot, int32_t n, const std::string& key, int32_t rec, IndexNode& node) {
+  if (n < 1 || n >= SlotRef(slot).records_in_file) return false;
+  node = PeekNode(slot, n);
+  return node.Key() == key && (rec == 0 || node.rec_no == rec);
+}
+
+// Steps forward in key order from the current node while it holds `key` and not the
+// record, remembering the record of every node it leaves; true when it stops on the
+// record's node. `stop_at_last`: it does not step on from the last key in order.
+bool WalkRun(IndexFile& f, const std::string& key, int32_t rec, bool stop_at_last) {
+  RecordNodes& memo = f.record_nodes;
+  while (f.current->Key() == key && f.current->rec_no != rec &&
+         !(stop_at_last && f.current->rec_no == f.header.last_rec)) {
+    // The key repeats: from here on this index remembers where records are.
+    if (!memo.Allocated() && IndexMemoriesOn()) memo.Allocate(RecCount());
+    memo.Remember(f.current->rec_no, f.current->node_no, RecCount());
+    int32_t before = f.current->node_no;
+    FindNextRec();
+    if (f.current->node_no == before) break;
+  }
+  return f.current->Key() == key && f.current->rec_no == rec;
+}
+
+// The record's node found: as the walk from the first equal key leaves the index there.
+RecordSearch Arrived(IndexFile& f, const std::string& key, bool reached) {
+  State().found = true;
+  f.bof = f.current->rec_no == f.header.first_rec;
+  f.eof = false;
+  f.record_nodes.Remember(f.current->rec_no, f.current->node_no, RecCount());
+  if (reached) f.record_nodes.Reach(key, f.current->node_no);
+  return RecordSearch::kFound;
+}
+
+}  // namespace
+
+RecordSearch FindRecordNode(const std::string& key, int32_t rec, bool stop_at_last) {
+  IndexState& s = State();
+  const int slot = s.nav_order;
+  IndexFile& f = SlotRef(slot);
+  RecordNodes& memo = f.record_nodes;
+  bool reached = true;  // the walk from the first key goes farther than any before
+  if (s.memories && memo.Allocated() && !key.empty()) {
+    ClearError();
+    if (!f.cache) f.blocks.Forget();
+    IndexNode node;
+    if (HoldsRecord(slot, memo.Find(rec), key, rec, node)) {
+      UseNodeCopy(slot, node);
+      return Arrived(f, key, false);
+    }
+    // Not met yet: it lies beyond the farthest node reached in the run, unless that was
+    // taken out and its record put back elsewhere.
+    if (HoldsRecord(slot, memo.Reached(key), key, 0, node)) {
+      IndexNode* const keep = f.current;
+      const IndexNode keep_copy = f.buffer;
+      const bool bof = f.bof, eof = f.eof;
+      UseNodeCopy(slot, node);
+      if (WalkRun(f, key, rec, stop_at_last)) return Arrived(f, key, true);
+      f.buffer = keep_copy;
+      f.current = keep;
+      f.bof = bof;
+      f.eof = eof;
+      reached = false;
+    }
+  }
+  {
+    PlainKeyScope plain(f);
+    FindKey(key);
+  }
+  if (!s.found) return RecordSearch::kNoKey;
+  if (!WalkRun(f, key, rec, stop_at_last)) return RecordSearch::kNoRecord;
+  return Arrived(f, key, reached);
+}
+
 void SyncIndex() {
   IndexFile* fp = SlotFile(1);
   if (!fp) return;
@@ -259,20 +340,15 @@ void SyncIndex() {
   }
   std::string key = CheckedKey(f, " [GO]");
   State().internal = true;
-  {
-    PlainKeyScope plain(f);
-    FindKey(key);
+  switch (FindRecordNode(key, rec, false)) {
+    case RecordSearch::kFound:
+      return;
+    case RecordSearch::kNoKey:
+      Fail(212, "Key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
+    case RecordSearch::kNoRecord:
+      Fail(212,
+           "Record with key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
   }
-  if (!State().found)
-    Fail(212, "Key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
-  while (std::memcmp(f.current->key, key.data(), f.key_length) == 0 && f.current->rec_no != rec) {
-    int32_t before = f.current->node_no;
-    FindNextRec();
-    if (f.current->node_no == before) break;
-  }
-  if (std::memcmp(f.current->key, key.data(), f.key_length) != 0 || f.current->rec_no != rec)
-    Fail(212,
-         "Record with key: \"" + text::TrimRight(key) + "\" not in index: " + f.name + ". [GO]");
 }
 
 void PlaceAtEnd() {

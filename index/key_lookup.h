@@ -34,4 +34,15 @@ int32_t FindPrevRec();
 void SyncIndex();
 void PlaceAtEnd();
 
+// How FindRecordNode ended.
+enum class RecordSearch { kFound, kNoKey, kNoRecord };
+// Makes the node of record `rec` among the nodes holding `key` (as stored: transformed)
+// the current node of the navigation Order's index, in internal mode: from the node
+// remembered for the record (record_nodes.h), else by stepping through the equal keys
+// from the farthest one reached before or from the first. FOUND and the index's
+// beginning and end flags are left as that walk leaves them. kNoKey: no node holds the
+// key; kNoRecord: none of them carries the record, and the index stands where the walk
+// from the first stopped. `stop_at_last`: the walk does not step on from the last key.
+RecordSearch FindRecordNode(const std::string& key, int32_t rec, bool stop_at_last);
+
 }  // namespace qv::idx

@@ -54,6 +54,15 @@ void RemoveNode(int slot) {
   IndexNode d = *f.current;
   if (d.node_no < 1) DeleteError(f, 1644);
   f.run_ends.Forget();  // keys may move to other nodes
+  // The other memories (record_nodes.h, run_ends.h) forget what this removal makes
+  // wrong: the record leaves, and what begins, ends or was reached at a node freed or
+  // refilled below; a record whose key moves is remembered at its new node.
+  f.record_nodes.ForgetRecord(d.rec_no);
+  auto refilled = [&f](int32_t n) {
+    f.record_nodes.ForgetReachedAt(n);
+    f.chain_ends.ForgetNode(n);
+  };
+  const int32_t records = RecCount();
 
   // The neighbours take over as first and last key.
   if (d.rec_no == f.header.first_rec) {
@@ -90,11 +99,14 @@ void RemoveNode(int slot) {
       moved.left = c.right;
       moved.right = 0;
     }
+    refilled(1);
+    f.record_nodes.Remember(c.rec_no, 1, records);
     change.Write(c, moved);
     change.Write(d, root);
     SetParent(change, slot, child_right ? c.right : c.left, 1);
     d = moved;
   }
+  refilled(d.node_no);
 
   if (d.left == 0 && d.right == 0) {
     if (d.parent == 0) DeleteError(f, 1644);
@@ -127,6 +139,8 @@ void RemoveNode(int slot) {
     Edit dn(slot, d.node_no);
     dn.after.rec_no = s.rec_no;
     dn.after.SetKey(s.Key());
+    refilled(s.node_no);
+    f.record_nodes.Remember(s.rec_no, d.node_no, records);
     change.Write(dn.before, dn.after);
     Free(f, s.node_no, 1760);
   }
