@@ -48,35 +48,18 @@ std::string ModelKey(int index, const Row& r) {
 }
 
 // An index file read by its own links: the keys in order with their record numbers, and
-// each record's node.
+// each record's node (`ok` false when a record has two).
 struct RawTree {
   bool ok = true;
-  std::vector<std::pair<std::string, int32_t>> keys;
+  KeyOrder keys;
   std::map<int32_t, int32_t> node_of;
 };
 
 RawTree ReadTree(const std::string& file) {
   RawTree t;
-  const int kl = static_cast<uint8_t>(file[10]);
-  const int32_t records = static_cast<int32_t>(file.size() / (kl + 21));
-  if (NodeIn(file, 1, kl).rec == 0) return t;  // an empty table's placeholder root
-  std::vector<int32_t> stack;
-  int32_t n = 1;
-  for (int64_t steps = 0; n != 0 || !stack.empty(); ++steps) {
-    if (steps > 2 * static_cast<int64_t>(records) || n < 0 || n >= records) {
-      t.ok = false;
-      return t;
-    }
-    if (n != 0) {
-      stack.push_back(n);
-      n = NodeIn(file, n, kl).left;
-      continue;
-    }
-    RawNode node = NodeIn(file, stack.back(), kl);
+  for (const RawNode& node : NodesInOrder(file)) {
     t.keys.push_back({node.key, node.rec});
-    if (!t.node_of.emplace(node.rec, node.node).second) t.ok = false;  // a record twice
-    stack.pop_back();
-    n = node.right;
+    t.ok = t.node_of.emplace(node.rec, node.node).second && t.ok;
   }
   return t;
 }
@@ -148,17 +131,13 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
   const std::vector<std::pair<std::string, int32_t>>& List() const { return order[controlling]; }
 
   void InsertAfterEqual(int index, const std::string& key, int32_t rec) {
-    auto& l = order[index];
-    auto at = std::upper_bound(l.begin(), l.end(), key,
-                               [](const std::string& k, const auto& e) { return k < e.first; });
-    l.insert(at, {key, rec});
+    qv::test::InsertAfterEqual(order[index], key, rec);
   }
   void Rebuild() {
     for (int i = 0; i < kIndexes; ++i) {
-      order[i].clear();
-      for (int32_t r = 1; r <= Count(); ++r) order[i].push_back({ModelKey(i, rows[r - 1]), r});
-      std::stable_sort(order[i].begin(), order[i].end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::string> keys;
+      for (const Row& r : rows) keys.push_back(ModelKey(i, r));
+      order[i] = BuiltOrder(keys);
     }
   }
   void Top() { current = List().empty() ? Count() + 1 : List().front().second; }

@@ -60,17 +60,13 @@ class Model {
     return -1;
   }
   void InsertAfterEqual(int index, const std::string& key, int32_t rec) {
-    auto& l = order[index];
-    auto at = std::upper_bound(l.begin(), l.end(), key,
-                               [](const std::string& k, const auto& e) { return k < e.first; });
-    l.insert(at, {key, rec});
+    qv::test::InsertAfterEqual(order[index], key, rec);
   }
   void Rebuild() {
     for (int i = 0; i < kIndexes; ++i) {
-      order[i].clear();
-      for (int32_t r = 1; r <= Count(); ++r) order[i].push_back({ModelKey(i, rows[r - 1]), r});
-      std::stable_sort(order[i].begin(), order[i].end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::string> keys;
+      for (const Row& r : rows) keys.push_back(ModelKey(i, r));
+      order[i] = BuiltOrder(keys);
     }
   }
   void End() { current = Count() + 1; }

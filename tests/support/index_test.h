@@ -4,8 +4,10 @@
 // engine's own decoder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/index_init.h"
@@ -141,6 +143,25 @@ inline std::vector<RawNode> NodesInOrder(const std::string& file) {
     at = node.right;
   }
   return in_order;
+}
+
+// A plain model of one index: its keys with their record numbers in key order.
+using KeyOrder = std::vector<std::pair<std::string, int32_t>>;
+
+// Adds a key after every equal one, as an insertion does.
+inline void InsertAfterEqual(KeyOrder& order, const std::string& key, int32_t rec) {
+  auto at = std::upper_bound(order.begin(), order.end(), key,
+                             [](const std::string& k, const auto& e) { return k < e.first; });
+  order.insert(at, {key, rec});
+}
+
+// The order a build gives the keys of records 1, 2, ...: by key, equal keys by record number.
+inline KeyOrder BuiltOrder(const std::vector<std::string>& keys) {
+  KeyOrder order;
+  for (size_t r = 0; r < keys.size(); ++r) order.push_back({keys[r], static_cast<int32_t>(r + 1)});
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return order;
 }
 
 }  // namespace qv::test
