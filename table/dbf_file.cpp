@@ -102,17 +102,23 @@ int WriteCount(const DbfTable& t) {
 // An append is cut off between the header that counts the new record and the record's
 // first byte, which until then is still the end mark of the records before it (see
 // AppendRecord): the last counted record begins with the end mark. That record was never finished:
-// the table ends before it, as it does for readers that stop at the end mark. A table opened for
-// writing gets the count back. (A file that ends before its last record is damaged, not cut off
-// here: it is left alone.)
+// the table ends before it, as it does for readers that stop at the end mark. A write-out of
+// gathered appends counts its records while each of them begins with the end mark (see
+// WriteGathered), so a kill there leaves a run of such records at the end: none of them is
+// counted (the run is at most one write-out long). A table opened for writing gets the count
+// back. (A file that ends before its last record is damaged, not cut off here: it is left
+// alone.)
 void DropUnfinishedAppend(DbfTable& t) {
-  if (t.record_count < 1) return;
-  uint32_t pos = 0, got = 0;
-  uint8_t first = 0;
-  if (!RecordPos(t, t.record_count, 0, 1, pos)) return;
-  if (dos::ReadAt(t.file, pos, &first, 1, got) != 0 || got != 1 || first != 0x1A) return;
-  --t.record_count;
-  if (TableOpenMode() == dos::OpenMode::kReadWrite) WriteCount(t);
+  const int32_t most = static_cast<int32_t>(kGatheredBytes / t.record_length) + 1;
+  const int32_t counted = t.record_count;
+  while (t.record_count >= 1 && counted - t.record_count < most) {
+    uint32_t pos = 0, got = 0;
+    uint8_t first = 0;
+    if (!RecordPos(t, t.record_count, 0, 1, pos)) break;
+    if (dos::ReadAt(t.file, pos, &first, 1, got) != 0 || got != 1 || first != 0x1A) break;
+    --t.record_count;
+  }
+  if (t.record_count != counted && TableOpenMode() == dos::OpenMode::kReadWrite) WriteCount(t);
 }
 
 }  // namespace
@@ -122,6 +128,9 @@ bool AutoFlush() {
 }
 void SetAutoFlush(bool on) {
   State().auto_flush = on;
+  if (!on) return;
+  for (const std::unique_ptr<WorkArea>& a : State().areas)
+    if (a && a->table.IsOpen()) WriteGatheredAppends(a->table, "[AutoFlushOn]");
 }
 void SetReadProgressHook(ReadProgressHook hook) {
   State().progress = hook;
@@ -298,6 +307,7 @@ void GetDbfRecord(DbfTable& t, int32_t n) {
                         ")  [GetDbfRecord]");
     return;
   }
+  if (n > t.RecordsInFile() && !WriteGatheredAppends(t, "[GetDbfRecord]")) return;
   // The hook is about the record being read: it sees n as the current record (the
   // progress box counts a record when RecNo changes). A failed read puts the old
   // number back.
@@ -393,6 +403,7 @@ bool AppendRecord(DbfTable& t, const char* op) {
 // reached the file stays written even when the flush after it fails, so the caller can
 // keep its indexes in step (the error is raised either way).
 bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, const char* op) {
+  if (!WriteGatheredAppends(t, op)) return false;
   if (n > t.record_count) {
     if (t.IsOldLayout() && t.record_count >= 0xFFFF) {
       // The older header counts records in 16 bits: one more would corrupt it.
@@ -429,10 +440,104 @@ bool PutRecordBytes(DbfTable& t, int32_t n, uint32_t len, const char* op) {
   return true;
 }
 
+// Writes the gathered records n + 1 .. n + k out in three writes, in an order that keeps
+// what each reader sees to the records before them or, after the last write, to all of
+// them (n: the records in the file before):
+//   1. the records with the end mark in place of every record's first byte, and the new
+//      end mark after them (the byte where record n + 1 begins is the old end mark and is
+//      not written): readers that stop at the mark, and the engine, see n records;
+//   2. the header with the new count and date: the counted records after n all begin
+//      with the end mark, and OpenDbf does not count such a run (DropUnfinishedAppend);
+//   3. the records again, whole, with the end mark after them: each first byte that is
+//      in place makes its record part of the table for every reader.
+// A write that stops part-way through 3 (a full disk, a kill) leaves a prefix of whole
+// records counted. A failure takes them all off again: the end marks back, the old
+// count, the file cut back to its end mark; when putting the end marks back fails too,
+// the file is left as it is (a prefix, as above). AutoFlush is off whenever records are
+// gathered, so nothing here is committed: CommitDbf does that.
+bool WriteGathered(DbfTable& t, const char* op) {
+  std::vector<uint8_t>& bytes = t.gathered;
+  const uint32_t rl = t.record_length;
+  const int32_t k = t.GatheredCount();
+  const int32_t n = t.record_count - k;
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  uint32_t pos = 0;
+  int err = RecordPos(t, n + 1, 0, size + 1, pos) ? 0 : kSeekError;
+  std::string first(static_cast<size_t>(k), ' ');
+  for (int32_t i = 0; i < k; ++i) {
+    first[static_cast<size_t>(i)] = static_cast<char>(bytes[static_cast<size_t>(i) * rl]);
+    bytes[static_cast<size_t>(i) * rl] = 0x1A;
+  }
+  bytes.push_back(0x1A);
+  if (err == 0) err = WriteBytesAt(t.file, pos + 1, bytes.data() + 1, size);
+  bool counted = false;
+  if (err == 0) {
+    counted = true;
+    NonFatalErrors quiet;
+    WriteDbfHeader(t);
+    err = ErrorCode();
+    ClearError();
+  }
+  bool undone = true;  // the end marks stand at every gathered record's first byte
+  if (err == 0) {
+    for (int32_t i = 0; i < k; ++i)
+      bytes[static_cast<size_t>(i) * rl] = static_cast<uint8_t>(first[static_cast<size_t>(i)]);
+    err = WriteBytesAt(t.file, pos, bytes.data(), size + 1);
+    if (err != 0) {
+      for (int32_t i = 0; i < k; ++i) bytes[static_cast<size_t>(i) * rl] = 0x1A;
+      undone = WriteBytesAt(t.file, pos, bytes.data(), size + 1) == 0;
+    }
+  }
+  bytes.clear();
+  if (err == 0) return true;
+  t.record_count = n;
+  if (t.current_record > n) {
+    t.current_record = n + 1;
+    t.at_eof = true;
+  }
+  if (undone) {
+    if (counted) WriteCount(t);
+    if (pos != 0 && dos::Seek(t.file, pos + 1) == 0) dos::Truncate(t.file);
+  }
+  RaiseError(err, "File:  " + t.file_name + Why(err) + ": the " + std::to_string(k) +
+                      (k == 1 ? " record" : " records") +
+                      " appended last could not be written and are not in the table " + op);
+  return false;
+}
+
 }  // namespace
 
 bool PutDbfRecord(DbfTable& t, int32_t n) {
   return PutRecordBytes(t, n, t.record_length, "[Replace/Append/PutDbfRecord]");
+}
+
+bool WriteGatheredAppends(DbfTable& t, const char* op) {
+  if (t.gathered.empty()) return true;
+  return WriteGathered(t, op);
+}
+
+bool GatherDbfRecord(DbfTable& t) {
+  const int32_t n = t.record_count + 1;
+  const uint32_t rl = t.record_length;
+  uint32_t pos = 0;
+  // A table that cannot take the record takes the path that says why (a table opened for
+  // reading only refuses every write at once).
+  if (AutoFlush() || TableOpenMode() != dos::OpenMode::kReadWrite ||
+      (t.IsOldLayout() && t.record_count >= 0xFFFF) ||
+      !RecordPos(t, n, 0, rl + 1, pos) || t.raw_record.size() != rl)
+    return AppendDbfRecord(t);
+  if (t.gathered.size() + rl > kGatheredBytes &&
+      !WriteGatheredAppends(t, "[Replace/Append/PutDbfRecord]"))
+    return false;
+  try {
+    if (t.gathered.capacity() == 0) t.gathered.reserve(kGatheredBytes + 1);
+    t.gathered.insert(t.gathered.end(), t.raw_record.begin(), t.raw_record.end());
+  } catch (const std::bad_alloc&) {
+    return AppendDbfRecord(t);  // written at once, as with AutoFlush
+  }
+  t.record_count = n;
+  t.current_record = n;
+  return true;
 }
 
 bool AppendDbfRecord(DbfTable& t) {
@@ -488,6 +593,7 @@ void UpdateHeaderDate(DbfTable& t, const char* op) {
 
 void CommitDbf(DbfTable& t) {
   ClearError();
+  if (!WriteGatheredAppends(t, "[CommitDbf]")) return;
   UpdateHeaderDate(t, "[CommitDbf]");
   FlushFile(t.file);
 }
@@ -500,6 +606,18 @@ void FlushFile(dos::Handle h) {
 void CloseDbf(DbfTable& t) {
   ClearError();
   if (t.state == UpdateState::kClosed) return;
+  // The gathered appends go out first; when that fails, the table is still closed and the
+  // failure is the close's error.
+  int lost = 0;
+  std::string lost_text;
+  {
+    NonFatalErrors quiet;
+    if (!WriteGatheredAppends(t, "[CloseDbf]")) {
+      lost = ErrorCode();
+      lost_text = ErrorText();
+    }
+    ClearError();
+  }
   UpdateHeaderDate(t, "[CloseDbf]");
   t.view.Release();
   const int err = dos::Close(t.file);
@@ -507,10 +625,14 @@ void CloseDbf(DbfTable& t) {
   t.state = UpdateState::kClosed;
   t.raw_record.clear();
   t.raw_record.shrink_to_fit();
+  t.gathered.clear();
+  t.gathered.shrink_to_fit();
   t.fields.clear();
   t.fields.shrink_to_fit();
   if (err != 0) {
     RaiseError(err, "File:  " + t.file_name + Why(err) + " [CloseDbf(" + t.file_name + ")]");
+  } else if (lost != 0) {
+    RaiseError(lost, lost_text);
   } else {
     ClearError();
   }

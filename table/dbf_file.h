@@ -99,17 +99,30 @@ struct DbfTable {
   bool at_bof = true;
   dos::Handle file = dos::kNoHandle;
   TableView view;  // the records present at open, read without a file read each
+  // Appends gathered with AutoFlush off (GatherDbfRecord): whole raw records that follow
+  // the records in the file, already in record_count, not written yet. At most
+  // kGatheredBytes; written out together by WriteGatheredAppends.
+  std::vector<uint8_t> gathered;
 
   bool IsOldLayout() const { return header[0] == 0x02; }
   bool IsOpen() const { return state != UpdateState::kClosed; }
+  int32_t GatheredCount() const {
+    return record_length == 0 ? 0 : static_cast<int32_t>(gathered.size() / record_length);
+  }
+  // The records in the file, the gathered ones not included.
+  int32_t RecordsInFile() const { return record_count - GatheredCount(); }
 };
+
+// The most bytes of appended records gathered in memory before they are written out.
+constexpr uint32_t kGatheredBytes = 256 * 1024;
 
 // Opens the named file (default extension ".DBF") and fills the table. ErrorCode 0
 // on success; after a failure the file is closed and the table must not be used.
 void OpenDbf(DbfTable& t, const std::string& name);
 // Reads record n into RawRecord and makes it current (212 out of range). Records the
 // table had at open are copied from its view of the file when the file system gives one
-// (table_view.h); the bytes are the file's either way.
+// (table_view.h); the bytes are the file's either way. A gathered record is written out
+// first, with the others gathered (WriteGatheredAppends).
 void GetDbfRecord(DbfTable& t, int32_t n);
 // Writes RawRecord as record n; a number above the record count appends. True when
 // the record reached the file, also when the flush that AutoFlush adds then failed (the
@@ -119,8 +132,25 @@ void GetDbfRecord(DbfTable& t, int32_t n);
 // record in the header itself, in an order that never lets a reader see an uncounted
 // record (docs/table.md, Crash-safe changes); OpenDbf does not count a last record that
 // begins with the end mark (an append cut off between its count and its first byte).
+// Gathered appends are written out before any record is written (a failure there is this
+// call's failure, and nothing more is written).
 bool PutDbfRecord(DbfTable& t, int32_t n);
 bool AppendDbfRecord(DbfTable& t);
+// Appends RawRecord as AppendDbfRecord does, but with AutoFlush off the record is only
+// gathered in memory (counted in record_count, current, true) and written out with the
+// others gathered: when the next one would pass kGatheredBytes, before any read or write
+// of a record, and at CommitDbf, CloseDbf and SetAutoFlush(true). False, with the error
+// raised, when a write-out it needed failed: then neither this record nor the gathered
+// ones are in the table.
+bool GatherDbfRecord(DbfTable& t);
+// Writes the gathered appends out, in an order that never shows a reader a record the
+// header does not count, nor counts one that is not whole (docs/table.md, Gathered
+// appends): true when none are left. A failure takes them all off again (the table is
+// as before them, or after a dying disk a prefix of them; the error says how many
+// records were lost), and raises the error with `op` in its text. Every reader of the
+// table file that does not go through GetDbfRecord (Search, RewriteTable, Peek, the
+// index engine's record scan) calls it first.
+bool WriteGatheredAppends(DbfTable& t, const char* op = "[WriteGatheredAppends]");
 // Writes RawRecord's deletion flag into record n (appends as PutDbfRecord does).
 bool PutDbfDeleteFlag(DbfTable& t, int32_t n);
 // Rewrites the date (today) and the record count in the header.
@@ -136,7 +166,8 @@ void FlushFile(dos::Handle h);
 void CloseDbf(DbfTable& t);
 
 // AutoFlush: every write reaches the disk at once (off at start; AutoFlushOn in
-// navigation.h turns it on).
+// navigation.h turns it on). Turning it on writes out every open table's gathered
+// appends.
 bool AutoFlush();
 void SetAutoFlush(bool on);
 

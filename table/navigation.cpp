@@ -358,7 +358,12 @@ void Append() {
   WriteNative(t, a->buffer);
   int code = 0;
   std::string text;
-  const bool written = WriteQuietly([&] { return AppendDbfRecord(t); }, code, text);
+  // Without a controlling index no keys are added, and the record may wait in memory for
+  // the others gathered with it (AutoFlush off); with one, it goes to the file at once, so
+  // that a failed write can never leave keys of records that are not in the table.
+  const bool gather = !IndexActive();
+  const bool written = WriteQuietly(
+      [&] { return gather ? GatherDbfRecord(t) : AppendDbfRecord(t); }, code, text);
   if (!written) return RaiseWriteError(code, text);
   ClearError();
   ReadNative(t, a->buffer);
