@@ -12,6 +12,8 @@
 namespace qv::idx {
 
 RecordScan::RecordScan(const std::vector<uint8_t>* fields) : area_(*CurrentArea()) {
+  // The records are read from the file: appends gathered in memory go out first.
+  if (!WriteGatheredAppends(area_.table, "[Index_On]")) FailRaised();
   const DbfTable& t = area_.table;
   fields_table_.record_length = t.record_length;
   fields_table_.raw_record.assign(t.record_length, ' ');

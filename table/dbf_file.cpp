@@ -129,8 +129,11 @@ bool AutoFlush() {
 void SetAutoFlush(bool on) {
   State().auto_flush = on;
   if (!on) return;
-  for (const std::unique_ptr<WorkArea>& a : State().areas)
-    if (a && a->table.IsOpen()) WriteGatheredAppends(a->table, "[AutoFlushOn]");
+  // Gathered appends go out now, and reach the disk as every write from here on does.
+  for (const std::unique_ptr<WorkArea>& a : State().areas) {
+    if (!a || a->table.gathered.empty()) continue;
+    if (WriteGatheredAppends(a->table, "[AutoFlushOn]")) FlushFile(a->table.file);
+  }
 }
 void SetReadProgressHook(ReadProgressHook hook) {
   State().progress = hook;
@@ -523,8 +526,8 @@ bool GatherDbfRecord(DbfTable& t) {
   // A table that cannot take the record takes the path that says why (a table opened for
   // reading only refuses every write at once).
   if (AutoFlush() || TableOpenMode() != dos::OpenMode::kReadWrite ||
-      (t.IsOldLayout() && t.record_count >= 0xFFFF) ||
-      !RecordPos(t, n, 0, rl + 1, pos) || t.raw_record.size() != rl)
+      (t.IsOldLayout() && t.record_count >= 0xFFFF) || !RecordPos(t, n, 0, rl + 1, pos) ||
+      t.raw_record.size() != rl)
     return AppendDbfRecord(t);
   if (t.gathered.size() + rl > kGatheredBytes &&
       !WriteGatheredAppends(t, "[Replace/Append/PutDbfRecord]"))

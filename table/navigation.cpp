@@ -362,8 +362,8 @@ void Append() {
   // the others gathered with it (AutoFlush off); with one, it goes to the file at once, so
   // that a failed write can never leave keys of records that are not in the table.
   const bool gather = !IndexActive();
-  const bool written = WriteQuietly(
-      [&] { return gather ? GatherDbfRecord(t) : AppendDbfRecord(t); }, code, text);
+  const bool written =
+      WriteQuietly([&] { return gather ? GatherDbfRecord(t) : AppendDbfRecord(t); }, code, text);
   if (!written) return RaiseWriteError(code, text);
   ClearError();
   ReadNative(t, a->buffer);

@@ -34,6 +34,7 @@ std::string Peek(uint8_t field, int32_t record) {
   if (!a) return "";
   uint32_t pos = 0, len = 0;
   if (!FieldPlace(a->table, field, record, pos, len)) return "";
+  if (!WriteGatheredAppends(a->table, "[Peek]")) return "";
   std::string text(len, ' ');
   uint32_t got = 0;
   int rc = dos::ReadAt(a->table.file, pos, text.data(), len, got);
@@ -51,7 +52,7 @@ void Poke(const std::string& text, uint8_t field, int32_t record) {
   uint32_t pos = 0, len = 0;
   if (!FieldPlace(a->table, field, record, pos, len)) return;
   uint32_t n = std::min<uint32_t>(len, static_cast<uint32_t>(text.size()));
-  if (n == 0) return;
+  if (n == 0 || !WriteGatheredAppends(a->table, "[Poke]")) return;
   uint32_t written = 0;
   int rc = dos::WriteAt(a->table.file, pos, text.data(), n, written);
   if (rc == 0 && written < n) rc = 101;

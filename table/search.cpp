@@ -146,6 +146,7 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   if (text.empty()) return false;
   DbfTable& t = a->table;
+  if (!WriteGatheredAppends(t, "[Search]")) return false;  // the pieces are read from the file
   if (start_field > t.field_count) start_field = 0;
   SearchAccept() = false;
 

@@ -84,6 +84,7 @@ class WorkFiles {
 RewriteEnd RewriteTable(WorkArea& a, const TableRewrite& plan, int32_t& kept) {
   DbfTable& t = a.table;
   kept = 0;
+  if (!WriteGatheredAppends(t, "[RewriteTable]")) return RewriteEnd::kFailed;
   const bool memo = plan.memo != dos::kNoHandle;
   const uint32_t rl = t.record_length;
   const int32_t total = t.record_count;

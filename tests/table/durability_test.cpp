@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,8 @@
 #include "table/memo.h"
 #include "table/navigation.h"
 #include "table/pack.h"
+#include "table/peek_poke.h"
+#include "table/search.h"
 #include "table/work_areas.h"
 #include "tests/support/memo_maker.h"
 #include "tests/support/table_test.h"
@@ -255,15 +258,18 @@ class DurabilityTest : public test::TableTest {
     g_index = IdsOnDisk();
     SetIndexHooks(ModelIndex());
     NonFatalErrors quiet;
-    faults.reset();
-    dos::FileSystem* installed = other;
-    if (setup) {
-      faults.emplace();
-      setup(*faults);
-      installed = &*faults;
-    }
-    test::FileSystemScope scope(installed);
+    dos::FileSystem* installed = MakeFaults(setup);
+    test::FileSystemScope scope(installed ? installed : other);
     op.run();
+  }
+
+  // New FaultFiles for the folder as it is now, set up by `setup`; none without one.
+  dos::FileSystem* MakeFaults(const std::function<void(FaultFiles&)>& setup) {
+    faults.reset();
+    if (!setup) return nullptr;
+    faults.emplace();
+    setup(*faults);
+    return &*faults;
   }
 
   // Closes the table and gives the contents as the next start sees them.
@@ -449,6 +455,238 @@ TEST_F(DurabilityStates, ADyingDiskNamesTheRecordItMayHaveMixed) {
     }
   }
   EXPECT_GT(mixed, 0) << "a rewrite cut short by the dying disk";
+}
+
+// ---- appends gathered in memory (AutoFlush off, no controlling index) ----
+
+// What writes the gathered appends out, and how many records are gathered before it.
+struct WriteOut {
+  const char* name;
+  int gathered;
+  std::function<void()> run;
+};
+
+void GatherRecords(int from, int count) {
+  for (int i = from; i < from + count; ++i) {
+    ClearRecord();
+    std::string id = std::to_string(i % 10000);
+    id.insert(0, 4 - id.size(), '0');
+    SetSlotText(static_cast<uint8_t*>(FieldAddress(1)), 4, id);
+    SetName("gathered " + std::to_string(i));
+    Append();
+  }
+}
+
+// The records of the fixture's 27 bytes that fill the memory of gathered appends.
+const int kGatheredFull = static_cast<int>(kGatheredBytes / 27);
+
+const WriteOut kWriteOuts[] = {
+    {"CommitDbf", 5, [] { CommitDbf(CurrentArea()->table); }},
+    {"CloseDatabases", 5, [] { CloseDatabases(); }},
+    {"GO to a gathered record", 5, [] { GO(9); }},
+    {"Replace of a record in the file", 5,
+     [] {
+       GO(3);
+       SetName("GAMMA RAY");
+       Replace();
+     }},
+    {"DeleteRec", 5,
+     [] {
+       GO(1);
+       DeleteRec();
+     }},
+    {"AutoFlushOn", 5, [] { AutoFlushOn(); }},
+    {"Search", 5,
+     [] {
+       uint8_t field = 0;
+       Search(true, field, "gathered 10");
+     }},
+    {"Peek", 5, [] { Peek(2, 10); }},
+    {"Pack", 5, [] { Pack(); }},
+    {"Append with the memory full", kGatheredFull, [] { GatherRecords(7 + kGatheredFull, 1); }},
+};
+
+class GatheredAppends : public DurabilityTest {
+ protected:
+  // The fixture with `w.gathered` appends gathered and w run: with the faults `setup`
+  // makes, armed for w alone (none: POSIX files). The area stays open when w leaves it.
+  void RunWriteOut(const WriteOut& w, const std::function<void(FaultFiles&)>& setup,
+                   bool run = true) {
+    WriteFixture();
+    Select(1);
+    USE("T");
+    ASSERT_EQ(ErrorCode(), 0);
+    SetAutoFlush(false);
+    const std::string file = ReadFileBytes("T.DBF");
+    GatherRecords(7, w.gathered);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    ASSERT_EQ(RecCount(), 6 + w.gathered);
+    // Gathered: nothing of them is in the file yet.
+    ASSERT_EQ(ReadFileBytes("T.DBF"), file);
+    NonFatalErrors quiet;
+    test::FileSystemScope scope(MakeFaults(setup));
+    if (run) w.run();
+  }
+
+  // The states: before the appends, with them, after w; a prefix of them (fixture's six
+  // records and the first j gathered).
+  void Begin(const WriteOut& w) {
+    WriteFixture();
+    before = Contents(".");
+    RunWriteOut(w, nullptr);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    after = ReadBack();
+    RunWriteOut(w, nullptr, false);
+    appended = ReadBack();
+    ASSERT_NE(before, appended);
+    gathered = w.gathered;
+  }
+  bool Whole(const std::string& s) const { return s == before || s == appended || s == after; }
+  // The fixture's six records and the first j of the gathered ones, 0 < j <= gathered:
+  // the records of s are the first ones of `appended` (Contents gives one line a record).
+  bool Prefix(const std::string& s) const {
+    const int records = std::atoi(s.c_str());
+    if (records <= 6 || records > 6 + gathered) return false;
+    const size_t own = s.find('\n') + 1, theirs = appended.find('\n') + 1;
+    const size_t n = s.size() - own;
+    return appended.compare(theirs, n, s, own, n) == 0 &&
+           (theirs + n == appended.size() || appended[theirs + n - 1] == '\n');
+  }
+  bool WholeOrPrefix(const std::string& s) const { return Whole(s) || Prefix(s); }
+  // The contents as the next start in `dir` sees them, and the engine's count when it
+  // differs from the reader's (a counted record that begins with the end mark).
+  std::string ReadBack(const std::string& dir = "") {
+    const fs::path home = fs::current_path();
+    if (!dir.empty()) fs::current_path(dir);
+    {
+      NonFatalErrors quiet;
+      CloseDatabases();
+    }
+    USE("T");
+    EXPECT_EQ(ErrorCode(), 0) << ErrorText();
+    const int32_t engine = RecCount();
+    CloseDatabases();
+    std::string contents = Contents(".");
+    if (std::atoi(contents.c_str()) != engine)
+      contents += "\nbut the engine counts " + std::to_string(engine);
+    fs::current_path(home);
+    return contents;
+  }
+  std::string Shown(const std::string& s) const { return s.substr(0, 400); }
+
+  std::string before, appended, after;
+  int gathered = 0;
+};
+
+// Every call of a write-out of gathered appends fails in turn, or writes half its bytes,
+// or the program is killed there, or the disk dies there (that call and every later one
+// fail), or the power fails there: the table read back by the test's own reader (the
+// count, and no record a reader that stops at the end mark would read beyond it) is as
+// before the gathered appends, with all of them, or as after the operation that wrote
+// them out; a dying disk may leave a prefix of them, each record whole. A failure that
+// loses records says so, and the engine's count agrees with the file afterwards.
+TEST_F(GatheredAppends, EveryFaultOfAWriteOutLeavesThemAllOrNoneOrAPrefix) {
+  const std::string killed = fs::absolute("killed");
+  for (const WriteOut& w : kWriteOuts) {
+    SCOPED_TRACE(w.name);
+    Begin(w);
+    for (Fault fault : {Fault::kError, Fault::kShortWrite, Fault::kStop, Fault::kPowerLoss}) {
+      int n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(std::string(test::FaultName(fault)) + " at call " + std::to_string(n));
+        RunWriteOut(w, [&](FaultFiles& f) {
+          f.fault = fault;
+          f.fail_at = n;
+          f.save_to = killed;
+        });
+        if (!faults->hit) break;
+        const int code = ErrorCode();
+        const std::string text = ErrorText();
+        const bool open = CurrentArea() != nullptr;
+        const int32_t count = open ? RecCount() : 0;
+        const std::string closed = ReadBack();
+        const std::string at_fault = ReadBack(killed);
+        fs::remove_all(killed);
+        if (fault == Fault::kPowerLoss) {
+          // AutoFlush is off: only CommitDbf makes the records durable.
+          EXPECT_TRUE(Whole(at_fault)) << Shown(at_fault);
+          continue;
+        }
+        if (fault == Fault::kStop) {
+          // A record rewritten after the write-out may be mixed; the error then says so.
+          const bool mixed = text.find("may be mixed") != std::string::npos;
+          EXPECT_TRUE(WholeOrPrefix(closed) || mixed) << Shown(closed);
+          EXPECT_TRUE(WholeOrPrefix(at_fault) || mixed) << Shown(at_fault);
+          continue;
+        }
+        EXPECT_TRUE(Whole(closed)) << Shown(closed);
+        if (code == 0) {
+          EXPECT_EQ(closed, after) << "a failure of " << faults->failed;
+        }
+        if (closed == before) {
+          EXPECT_NE(code, 0) << "gathered records lost without an error";
+          EXPECT_NE(text.find("not in the table"), std::string::npos) << text;
+        }
+        if (open) {
+          EXPECT_EQ(std::to_string(count) + " records\n", closed.substr(0, closed.find('\n') + 1));
+        }
+        // A kill at the failing call: the files as they were at that moment.
+        if (fault == Fault::kError) {
+          EXPECT_TRUE(Whole(at_fault)) << Shown(at_fault);
+        }
+      }
+      EXPECT_GT(n, 1);
+    }
+    // The power lost right after a commit: the records stay.
+    for (const char* durable : {"CommitDbf", "AutoFlushOn"}) {
+      if (std::string(w.name) != durable) continue;
+      RunWriteOut(w, [](FaultFiles&) {});
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      faults->SaveDurable(killed, Unsynced::kLost);
+      {
+        NonFatalErrors quiet;
+        CloseDatabases();
+      }
+      EXPECT_EQ(ReadBack(killed), after) << "power lost after the end";
+      fs::remove_all(killed);
+    }
+  }
+}
+
+// Gathered records are read, searched, packed and peeked at as records in the file are;
+// each write-out leaves the bytes an append at a time would have written (the table is
+// the same file whether the records were gathered or not).
+TEST_F(GatheredAppends, ReadersSeeThemAndTheFileIsTheSame) {
+  for (const WriteOut& w : kWriteOuts) {
+    SCOPED_TRACE(w.name);
+    RunWriteOut(w, nullptr);
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    const std::string name = w.name;
+    if (name == "GO to a gathered record") {
+      EXPECT_EQ(FieldText(2), "gathered 9  ");
+    } else if (name == "Search") {
+      EXPECT_EQ(RecNo(), 10);
+    } else if (name == "Peek") {
+      EXPECT_EQ(Peek(2, 10), "gathered 10 ");
+    } else if (name == "Pack") {
+      EXPECT_EQ(RecCount(), 4 + w.gathered);
+    }
+    CloseDatabases();
+    const std::string gathered = ReadFileBytes("T.DBF");
+    // The same records appended one at a time (with a controlling index each is
+    // written at once).
+    WriteFixture();
+    USE("T");
+    g_index.clear();
+    SetIndexHooks(ModelIndex());
+    GatherRecords(7, w.gathered);
+    EXPECT_EQ(g_index.size(), static_cast<size_t>(w.gathered));
+    ClearIndexHooks();
+    w.run();
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    CloseDatabases();
+    EXPECT_EQ(ReadFileBytes("T.DBF"), gathered);
+  }
 }
 
 TEST_F(DurabilityTest, AHalfDoneReplacementIsFinishedAtTheNextOpen) {
