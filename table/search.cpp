@@ -68,6 +68,7 @@ class PieceReader {
 
  private:
   int Fetch(int32_t r, uint32_t pos, uint32_t want) {
+    if (!WriteGatheredAppends(t_, "[Search]")) return ErrorCode();  // appended by the hook
     ahead_begin_ = ahead_end_ = 0;
     uint8_t* to = buf_.data() + carry_max_;
     if (const uint8_t* bytes = t_.view.Bytes(pos, want)) {
