@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "index/recovery.h"
@@ -39,17 +40,22 @@ inline int CompareTexts(const uint8_t* a, const uint8_t* b, uint32_t n) {
   }
 }
 
-// Exchanges two entries of n bytes.
+// Exchanges two entries of n bytes (n at least 8), eight bytes at a time; the last eight
+// are loaded before anything is stored, so the overlap with the words before them gets
+// the same bytes twice.
 inline void SwapEntries(uint8_t* a, uint8_t* b, uint32_t n) {
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  uint64_t last_a, last_b;
+  std::memcpy(&last_a, a + n - 8, 8);
+  std::memcpy(&last_b, b + n - 8, 8);
+  for (uint32_t i = 0; i < n - 8; i += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
     std::memcpy(a + i, &y, 8);
     std::memcpy(b + i, &x, 8);
   }
-  for (; i < n; ++i) std::swap(a[i], b[i]);
+  std::memcpy(a + n - 8, &last_b, 8);
+  std::memcpy(b + n - 8, &last_a, 8);
 }
 
 }  // namespace
@@ -280,28 +286,65 @@ void KeySort::Quicksort(Partition partition) {
   }
 }
 
+// The quicksort on the block: the same steps as on pages, without pages to make
+// resident. W is the number of whole words a compare loads before the text's last eight
+// bytes (-1: texts shorter than eight bytes; -2: any length).
+template <int W>
+void KeySort::SortBlock(uint8_t* pivot) {
+  const uint8_t* const text = pivot + 4;
+  const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
+  auto compare = [n](const uint8_t* a, const uint8_t* b) {
+    if constexpr (W == -1) {
+      return std::memcmp(a, b, n);
+    } else if constexpr (W == -2) {
+      return CompareTexts(a, b, n);
+    } else {
+      uint64_t x, y;
+      for (int w = 0; w < W; ++w) {
+        std::memcpy(&x, a + 8 * w, 8);
+        std::memcpy(&y, b + 8 * w, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+      }
+      std::memcpy(&x, a + n - 8, 8);
+      std::memcpy(&y, b + n - 8, 8);
+      if (x == y) return 0;
+      return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+  };
+  Quicksort([&](int64_t l, int64_t rt, int64_t& i, int64_t& j) {
+    std::memcpy(pivot, BlockEntry((l + rt) >> 1), entry_size_);
+    do {
+      uint8_t* up = BlockEntry(i);
+      while (compare(up + 4, text) < 0) up += entry_size_, ++i;
+      uint8_t* down = BlockEntry(j);
+      while (compare(text, down + 4) < 0) down -= entry_size_, --j;
+      if (i <= j) {
+        if (i != j) SwapEntries(up, down, entry_size_);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+  });
+}
+
 void KeySort::Sort() {
   if (count_ < 2) return;
   std::vector<uint8_t> pivot(entry_size_);
   if (InOneBlock()) {
-    // The same steps on the block, without pages to make resident.
-    const uint8_t* const text = pivot.data() + 4;
     const uint32_t n = static_cast<uint32_t>(key_length_) + 2;
-    Quicksort([&](int64_t l, int64_t rt, int64_t& i, int64_t& j) {
-      std::memcpy(pivot.data(), BlockEntry((l + rt) >> 1), entry_size_);
-      do {
-        uint8_t* up = BlockEntry(i);
-        while (CompareTexts(up + 4, text, n) < 0) up += entry_size_, ++i;
-        uint8_t* down = BlockEntry(j);
-        while (CompareTexts(text, down + 4, n) < 0) down -= entry_size_, --j;
-        if (i <= j) {
-          if (i != j) SwapEntries(up, down, entry_size_);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-    });
-    return;
+    if (n < 8) return SortBlock<-1>(pivot.data());
+    // The number of whole words before the last one fixed, so each compare is a
+    // straight run of loads: n of 8 to 102 bytes is 0 to 12 such words.
+    using Run = void (KeySort::*)(uint8_t*);
+    static constexpr Run kRuns[] = {
+        &KeySort::SortBlock<0>, &KeySort::SortBlock<1>,  &KeySort::SortBlock<2>,
+        &KeySort::SortBlock<3>, &KeySort::SortBlock<4>,  &KeySort::SortBlock<5>,
+        &KeySort::SortBlock<6>, &KeySort::SortBlock<7>,  &KeySort::SortBlock<8>,
+        &KeySort::SortBlock<9>, &KeySort::SortBlock<10>, &KeySort::SortBlock<11>,
+        &KeySort::SortBlock<12>};
+    const uint32_t words = (n - 1) / 8;
+    if (words < std::size(kRuns)) return (this->*kRuns[words])(pivot.data());
+    return SortBlock<-2>(pivot.data());
   }
   for (auto& slot : slots_) slot.changed = true;
   std::vector<uint8_t> swap(entry_size_);

@@ -101,6 +101,8 @@ class KeySort {
   int Compare(const uint8_t* a, const uint8_t* b) const;
   template <typename Partition>
   void Quicksort(Partition partition);
+  template <int W>
+  void SortBlock(uint8_t* pivot);
   void PutEntry(uint8_t* e, int32_t rec_no, const char* key) const;
   uint8_t* BlockEntry(int64_t s) { return block_.data() + static_cast<size_t>(s) * entry_size_; }
   // The quicksort's two scans: the first entry from i up not below the pivot, the first

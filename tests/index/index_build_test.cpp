@@ -431,12 +431,13 @@ TEST_F(IndexBuildTest, BuildsTheSameBytesAsTheRecursiveBuild) {
 // through the work file otherwise: the same quicksort either way, so the same order,
 // also among entries whose texts are equal (equal keys, record numbers a multiple of
 // 65,536 apart), which only the quicksort's steps put in order. Key lengths whose texts
-// are shorter than eight bytes, exactly eight, and neither.
+// are shorter than eight bytes, exactly eight, neither, and the longest key.
 TEST_F(SortPagingTest, OneBlockAndPagesGiveTheSameOrderAmongEqualTexts) {
   struct Case {
     int key_length, count, values;
   };
-  for (const Case c : {Case{1, 3000, 3}, Case{6, 5000, 4}, Case{13, 4000, 50}, Case{36, 2500, 2}}) {
+  for (const Case c : {Case{1, 3000, 3}, Case{6, 5000, 4}, Case{13, 4000, 50}, Case{36, 2500, 2},
+                       Case{100, 1500, 3}}) {
     SCOPED_TRACE(c.key_length);
     std::mt19937 rng(static_cast<unsigned>(c.key_length * 131 + c.count));
     std::vector<std::pair<int32_t, std::string>> entries;
