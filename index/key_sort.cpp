@@ -76,13 +76,11 @@ KeySort::KeySort(int key_length, std::string index_name, int64_t expected)
       index_name_(std::move(index_name)),
       entry_size_(static_cast<uint32_t>(key_length) + 7) {
   if (expected > 0 && static_cast<uint64_t>(expected) <= SortMemoryLimit() / entry_size_) {
-    try {
-      block_.resize(static_cast<size_t>(expected) * entry_size_);
-      return;
-    } catch (const std::bad_alloc&) {
-      block_.clear();
-      block_.shrink_to_fit();  // and the pages below take their place
-    }
+    // Left unfilled: every entry is written before it is read.
+    block_bytes_ = static_cast<size_t>(expected) * entry_size_;
+    block_.reset(new (std::nothrow) uint8_t[block_bytes_]);
+    if (block_ != nullptr) return;
+    block_bytes_ = 0;  // the pages below take its place
   }
   // No free-memory probe exists here: the budget is the cap itself.
   const uint32_t budget = SortMemoryCap();
@@ -153,13 +151,14 @@ void KeySort::CreateWorkFile() {
 
 void KeySort::Append(int32_t rec_no, const char* key) {
   if (InOneBlock()) {
-    if (static_cast<uint64_t>(count_ + 1) * entry_size_ > block_.size()) {
+    if (static_cast<uint64_t>(count_ + 1) * entry_size_ > block_bytes_) {
       // More entries than were told: the block grows.
-      try {
-        block_.resize(block_.size() * 2);
-      } catch (const std::bad_alloc&) {
+      std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[block_bytes_ * 2]);
+      if (larger == nullptr)
         Fail(217, std::string("Insufficient memory to sort keys: ") + index_name_);
-      }
+      std::memcpy(larger.get(), block_.get(), block_bytes_);
+      block_ = std::move(larger);
+      block_bytes_ *= 2;
     }
     PutEntry(BlockEntry(count_), rec_no, key);
     ++count_;

@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ class KeySort {
   uint32_t PageSize() const { return page_size_; }
   int SlotCount() const { return static_cast<int>(slots_.size()); }
   // True when the entries are kept in one block of memory.
-  bool InOneBlock() const { return !block_.empty(); }
+  bool InOneBlock() const { return block_ != nullptr; }
 
  private:
   struct Slot {
@@ -104,7 +105,7 @@ class KeySort {
   template <int W>
   void SortBlock(uint8_t* pivot);
   void PutEntry(uint8_t* e, int32_t rec_no, const char* key) const;
-  uint8_t* BlockEntry(int64_t s) { return block_.data() + static_cast<size_t>(s) * entry_size_; }
+  uint8_t* BlockEntry(int64_t s) { return block_.get() + static_cast<size_t>(s) * entry_size_; }
   // The quicksort's two scans: the first entry from i up not below the pivot, the first
   // from j down not above it (keeping the other scan's page resident).
   struct Found {
@@ -120,7 +121,8 @@ class KeySort {
   uint32_t entry_size_;
   uint32_t page_size_ = 0;
   int64_t per_page_ = 0;
-  std::vector<uint8_t> block_;  // every entry, when they are kept in one block
+  std::unique_ptr<uint8_t[]> block_;  // every entry, when they are kept in one block
+  size_t block_bytes_ = 0;
   std::vector<Slot> slots_;
   std::vector<int> slot_of_page_;  // -1 when not resident
   int64_t count_ = 0;
