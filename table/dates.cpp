@@ -1,7 +1,9 @@
 // Date and time texts.
 #include "table/dates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/kit_reset.h"
 #include "platform/pc.h"
@@ -121,11 +123,47 @@ bool SplitDate(const std::string& text, std::string& year, std::string& month, s
   return true;
 }
 
+StoredDateStyle CurrentStoredDateStyle() {
+  StoredDateStyle s;
+  s.us = DateFormat() == 0;
+  s.century = CenturyShown();
+  if (!s.century) {
+    const std::string prefix = ZeroPadded(CurrentCentury() / 100, 2);
+    s.prefix_length = static_cast<int>(std::min(prefix.size(), sizeof s.prefix));
+    std::memcpy(s.prefix, prefix.data(), static_cast<size_t>(s.prefix_length));
+  }
+  return s;
+}
+
+// The parts SplitDate takes (month, day, year of 2 or 4 characters, each cut short by the
+// text's end), year first, after the century's digits when the year has two.
+int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out) {
+  bool blank = true;
+  for (int i = 0; i < n && blank; ++i) {
+    const char c = text[i];
+    blank = c == ' ' || c == '/' || c == '-' || c == '.';
+  }
+  if (blank) return 0;
+  char* o = out;
+  auto part = [&](int pos, int length) {
+    if (pos >= n) return;
+    const int m = std::min(length, n - pos);
+    std::memcpy(o, text + pos, static_cast<size_t>(m));
+    o += m;
+  };
+  std::memcpy(o, style.prefix, static_cast<size_t>(style.prefix_length));
+  o += style.prefix_length;
+  part(6, style.century ? 4 : 2);
+  part(style.us ? 0 : 3, 2);
+  part(style.us ? 3 : 0, 2);
+  return static_cast<int>(o - out);
+}
+
 std::string DateToStored(const std::string& text) {
-  std::string y, m, d;
-  if (!SplitDate(text, y, m, d)) return "";
-  if (!CenturyShown()) y = ZeroPadded(CurrentCentury() / 100, 2) + y;
-  return y + m + d;
+  char out[kStoredDateRoom];
+  const int n =
+      StoreDate(text.data(), static_cast<int>(text.size()), CurrentStoredDateStyle(), out);
+  return std::string(out, static_cast<size_t>(n));
 }
 
 std::string StoredToDate(const std::string& stored) {

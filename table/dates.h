@@ -41,6 +41,18 @@ int FullYear(int two_digit_year);
 bool SplitDate(const std::string& text, std::string& year, std::string& month, std::string& day);
 // YYYYMMDD of a date text in the date format ("" for a blank date).
 std::string DateToStored(const std::string& text);
+// The same without strings, for every date of every record written: the settings it
+// depends on are taken once (StoredDateStyle), the text's `n` characters go to `out`
+// (room for kStoredDateRoom), and the length is returned (0 for a blank date).
+struct StoredDateStyle {
+  bool us = true;        // month first
+  bool century = false;  // four-digit years
+  char prefix[12] = {};  // the century's digits before a two-digit year
+  int prefix_length = 0;
+};
+constexpr int kStoredDateRoom = 24;
+StoredDateStyle CurrentStoredDateStyle();
+int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out);
 // Date text in the date format of a stored YYYYMMDD (blank form for blanks).
 std::string StoredToDate(const std::string& stored);
 

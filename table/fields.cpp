@@ -1,6 +1,7 @@
 // Conversions between raw records and record buffers, and the field operations.
 #include "table/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -94,9 +95,76 @@ void PutRightJustified(uint8_t* p, int len, const char* text, int n) {
   std::memcpy(p + (len - n), text, static_cast<size_t>(n));
 }
 
+// The text to_chars(fixed, decimals) gives for v, worked out in whole numbers: v is
+// m * 2^e exactly, so v * 10^decimals is m * 10^decimals (below 2^103) shifted by e, and
+// rounding it to the nearest whole number is a look at the bits shifted out. Only for
+// results below 2^53 and no tie (exactly half way, where the rounding rule would matter):
+// false leaves those to to_chars. A negative number that rounds to zero is written as
+// zero, as FormatReal does.
+bool QuickFixed(double v, int decimals, char* out, int& n) {
+  static constexpr uint64_t kPowers[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull};
+  constexpr uint64_t kLimit = 1ull << 53;
+  if (decimals < 1 || decimals > 15) return false;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((1ull << 52) - 1);
+  if (exponent == 0x7FF) return false;
+  const uint64_t m = exponent == 0 ? fraction : fraction | (1ull << 52);
+  const int e = exponent == 0 ? -1074 : exponent - 1075;
+  unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowers[decimals];
+  uint64_t units = 0;
+  if (e >= 0) {
+    if (e > 10) return false;
+    scaled <<= e;
+    if (scaled >= kLimit) return false;
+    units = static_cast<uint64_t>(scaled);
+  } else if (-e < 104) {  // from 2^-104 on the product is below one half: zero
+    const int s = -e;
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+    const unsigned __int128 rest = scaled & ((half << 1) - 1);
+    if (rest == half) return false;
+    const unsigned __int128 whole = (scaled >> s) + (rest > half ? 1 : 0);
+    if (whole >= kLimit) return false;
+    units = static_cast<uint64_t>(whole);
+  }
+  char digits[24];
+  int count = 0;
+  const bool zero = units == 0;
+  do {
+    digits[count++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  while (count < decimals + 1) digits[count++] = '0';
+  n = 0;
+  if (negative && !zero) out[n++] = '-';
+  for (int i = count - 1; i >= decimals; --i) out[n++] = digits[i];
+  out[n++] = '.';
+  for (int i = decimals - 1; i >= 0; --i) out[n++] = digits[i];
+  return true;
+}
+
 int FormatReal(double v, int decimals, char* out, int cap) {
   if (!std::isfinite(v)) return cap + 1;  // never fits: asterisks
   if (v == 0) v = 0;                      // no "-0.00"
+  int quick = 0;
+  if (cap >= 40 && QuickFixed(v, decimals, out, quick)) return quick;
   auto r = std::to_chars(out, out + cap, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return cap + 1;
   int n = static_cast<int>(r.ptr - out);
@@ -274,6 +342,8 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
   raw[0] = buffer[0] ? '*' : ' ';
   const uint8_t* slot = buffer + 1;
   char num[400];
+  StoredDateStyle date_style;  // taken at the first date field
+  bool have_date_style = false;
   for (const FieldDescriptor& f : t.fields) {
     uint8_t* p = raw + f.offset;
     const int len = f.length;
@@ -286,11 +356,16 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         break;
       }
       case 'D': {
-        const std::string stored = DateToStored(SlotText(slot, len + 2));
-        const int n = static_cast<int>(stored.size() < 8 ? stored.size() : 8);
-        const int put = n < len ? n : len;
+        if (!have_date_style) {
+          date_style = CurrentStoredDateStyle();
+          have_date_style = true;
+        }
+        char stored[kStoredDateRoom];
+        const int text_length = std::min<int>(slot[0], len + 2);  // as SlotText cuts it
+        const int n = std::min(
+            StoreDate(reinterpret_cast<const char*>(slot + 1), text_length, date_style, stored), 8);
         std::memset(p, ' ', static_cast<size_t>(len));
-        std::memcpy(p, stored.data(), static_cast<size_t>(put));
+        std::memcpy(p, stored, static_cast<size_t>(std::min(n, len)));
         break;
       }
       case 'N':

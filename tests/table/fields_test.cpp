@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "table/country.h"
+#include "table/dates.h"
 #include "table/work_areas.h"
 #include "tests/support/table_test.h"
 #include "tests/table/dbf_maker.h"
@@ -207,6 +215,177 @@ TEST_F(FieldsTest, LengthByteBeyondTheSlotIsCutToTheField) {
   uint8_t buf[5] = {0, 200, 'X', 'Y', 'Z'};
   WriteNative(t, buf);
   EXPECT_EQ(std::string(t.raw_record.begin(), t.raw_record.end()), " XYZ");
+}
+
+// ---- the conversions of WriteNative against the ones it had before ----
+
+// The number text as WriteNative wrote it before: to_chars with the decimals, no "-" on a
+// number that rounds to zero, right-justified, asterisks when it does not fit.
+std::string ReferenceReal(double v, int decimals, int len) {
+  char out[400];
+  int n = static_cast<int>(sizeof out) + 1;
+  if (std::isfinite(v)) {
+    if (v == 0) v = 0;
+    auto r = std::to_chars(out, out + sizeof out, v, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) {
+      n = static_cast<int>(r.ptr - out);
+      bool zero = out[0] == '-';
+      for (int i = 1; i < n && zero; ++i) zero = out[i] == '0' || out[i] == '.';
+      if (zero) std::memmove(out, out + 1, static_cast<size_t>(--n));
+    }
+  }
+  if (n > len) return std::string(static_cast<size_t>(len), '*');
+  return std::string(static_cast<size_t>(len - n), ' ') + std::string(out, static_cast<size_t>(n));
+}
+
+// The stored date as WriteNative made it before, through the strings of SplitDate.
+std::string ReferenceStored(const std::string& text, int len) {
+  std::string y, m, d;
+  std::string stored;
+  if (SplitDate(text, y, m, d)) {
+    if (!CenturyShown()) {
+      std::string c = std::to_string(std::abs(CurrentCentury() / 100));
+      if (c.size() < 2) c.insert(0, 2 - c.size(), '0');
+      if (CurrentCentury() / 100 < 0) c.insert(0, 1, '-');
+      y = c + y;
+    }
+    stored = y + m + d;
+  }
+  stored.resize(std::min<size_t>(stored.size(), 8));
+  stored.resize(std::min<size_t>(stored.size(), static_cast<size_t>(len)));
+  return stored + std::string(static_cast<size_t>(len) - stored.size(), ' ');
+}
+
+TEST_F(FieldsTest, NumbersAreWrittenAsBeforeForEveryValue) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                -0.5,
+                                0.125,
+                                -0.125,
+                                0.005,
+                                -0.005,
+                                1.005,
+                                2.675,
+                                1e-320,
+                                -1e-320,
+                                5e-324,
+                                1e15,
+                                -1e15,
+                                9.995,
+                                123.456,
+                                -99.999,
+                                1e22,
+                                1e300,
+                                -1e300,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                0.045,
+                                0.055,
+                                1234567.891};
+  values.push_back(std::numeric_limits<double>::infinity());
+  values.push_back(-std::numeric_limits<double>::infinity());
+  values.push_back(std::numeric_limits<double>::quiet_NaN());
+  values.push_back(std::numeric_limits<double>::max());
+  values.push_back(std::numeric_limits<double>::denorm_min());
+  // Cents and their neighbours one step of the double away (ties and near-ties), and
+  // random values of every size.
+  for (int64_t c = -20000; c <= 20000; c += 7) {
+    const double v = static_cast<double>(c) / 1000.0 + 0.0005;
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 1e300));
+    values.push_back(std::nextafter(v, -1e300));
+    values.push_back(static_cast<double>(c) / 100.0);
+  }
+  std::srand(24);
+  for (int i = 0; i < 20000; ++i) {
+    const double unit = static_cast<double>(std::rand()) / RAND_MAX - 0.5;
+    values.push_back(unit * std::pow(10.0, std::rand() % 36 - 18));
+  }
+  int compared = 0;
+  for (int len : {4, 10, 20}) {
+    for (int dec = 1; dec <= 18 && dec < len; ++dec) {
+      DbfTable t = OneField('N', len, dec);
+      uint8_t buf[1 + sizeof(double)] = {};
+      for (double v : values) {
+        std::memcpy(buf + 1, &v, sizeof v);
+        WriteNative(t, buf);
+        ASSERT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()),
+                  ReferenceReal(v, dec, len))
+            << std::hexfloat << v << " with " << dec << " decimals in " << len;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
+TEST_F(FieldsTest, DatesAreStoredAsBeforeForEveryText) {
+  const std::vector<std::string> texts = {"",
+                                          "  /  /  ",
+                                          "  /  /    ",
+                                          "  .  .  ",
+                                          "--",
+                                          " ",
+                                          "12/31/95",
+                                          "12/31/1995",
+                                          "31/12/95",
+                                          "31.12.1995",
+                                          "1/2/3",
+                                          "12/31",
+                                          "12",
+                                          "1",
+                                          "ab/cd/ef",
+                                          "12/31/95xx",
+                                          "  /31/95",
+                                          "12/  /  ",
+                                          "00/00/00",
+                                          "99/99/9999",
+                                          "12-31-95",
+                                          "12.31.1995",
+                                          "/1/",
+                                          "1234567890",
+                                          std::string("12/31/\0\0", 8),
+                                          "\xff\xfe/01/02"};
+  int compared = 0;
+  for (int format : {0, 2, 3, 4}) {
+    CountrySettings c = CountryFor(1);
+    c.date_format = static_cast<uint8_t>(format);
+    SetCountry(c);
+    for (bool century : {false, true}) {
+      if (century)
+        CenturyOn();
+      else
+        CenturyOff();
+      for (int current : {2000, 1900, 0, 900, -100, 2100}) {
+        SetCurrentCentury(current);
+        for (int len : {8, 3, 10}) {
+          DbfTable t = OneField('D', len);
+          std::vector<uint8_t> buf(static_cast<size_t>(len) + 4, 0);
+          for (const std::string& text : texts) {
+            for (int shown = 0; shown <= static_cast<int>(text.size()) + 2; ++shown) {
+              // The length byte says how much of the slot is the text (cut to len + 2).
+              const int fits = std::min<int>(static_cast<int>(text.size()), len + 2);
+              std::fill(buf.begin(), buf.end(), 0);
+              std::memcpy(buf.data() + 2, text.data(), static_cast<size_t>(fits));
+              buf[1] = static_cast<uint8_t>(shown);
+              WriteNative(t, buf.data());
+              const std::string slot_text = SlotText(buf.data() + 1, len + 2);
+              ASSERT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()),
+                        ReferenceStored(slot_text, len))
+                  << "\"" << slot_text << "\" format " << format << " century " << century << " "
+                  << current << " in " << len;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  CenturyOff();
+  SetCurrentCentury(2000);
+  SetCountry(CountryFor(1));
+  EXPECT_GT(compared, 10000);
 }
 
 class OpenFieldsTest : public TableTest {
