@@ -41,7 +41,9 @@ class PieceReader {
         buf_(carry_max + static_cast<size_t>(per_piece) * t.record_length) {}
 
   // Fetches the piece of records r .. r + n - 1, the one after the last fetched
-  // (or the first). A failure gives the error code of the read (213 for a short one).
+  // (or the first). A failure gives the error code of the read (213 for a short one),
+  // or kRaised when the error is raised already.
+  static constexpr int kRaised = -1;
   int Next(int32_t r, int32_t n) {
     const uint32_t rl = t_.record_length;
     const uint32_t pos = t_.header_length + static_cast<uint32_t>(r - 1) * rl;
@@ -68,7 +70,9 @@ class PieceReader {
 
  private:
   int Fetch(int32_t r, uint32_t pos, uint32_t want) {
-    if (!WriteGatheredAppends(t_, "[Search]")) return ErrorCode();  // appended by the hook
+    // Records the hook appended may be gathered in memory still: they go to the file
+    // first, and a failure there is raised with its own text.
+    if (!WriteGatheredAppends(t_, "[Search]")) return kRaised;
     ahead_begin_ = ahead_end_ = 0;
     uint8_t* to = buf_.data() + carry_max_;
     if (const uint8_t* bytes = t_.view.Bytes(pos, want)) {
@@ -192,7 +196,7 @@ bool Search(bool from_top, uint8_t& field, const std::string& text_in) {
     }
     const int32_t n = std::min(per_piece, t.record_count - r + 1);
     if (int rc = pieces.Next(r, n)) {
-      RaiseError(rc, "File:  " + t.file_name + "  [Search]");
+      if (rc != PieceReader::kRaised) RaiseError(rc, "File:  " + t.file_name + "  [Search]");
       return false;
     }
     const uint8_t* buf = pieces.region();

@@ -196,9 +196,17 @@ TEST_F(SearchPiecesTest, NoFalseMatchAcrossRecordsOrPieces) {
 }
 
 // The ways Search can take the records: copied out of the table's view, or read from
-// the file (a file system without views), and a read fault from a chosen file offset on.
+// the file (a file system without views), with read faults from a chosen file offset
+// on and write faults when asked.
 class FilesWithoutViews : public test::PassThroughFiles {
  public:
+  int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
+    if (fail_writes) {
+      w = 0;
+      return 29;  // write fault
+    }
+    return P().Write(h, b, n, w);
+  }
   int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
     uint32_t pos = 0;
     if (fail_from != 0 && P().Tell(h, pos) == 0 && pos + n > fail_from) {
@@ -207,7 +215,8 @@ class FilesWithoutViews : public test::PassThroughFiles {
     }
     return P().Read(h, b, n, got);
   }
-  uint32_t fail_from = 0;  // 0: no fault
+  uint32_t fail_from = 0;  // reads from here on fail (0: none)
+  bool fail_writes = false;
 };
 
 enum class Reading { kView, kFile };
@@ -434,6 +443,47 @@ TEST_F(SearchEveryWayTest, AReadFaultEndsTheSearchWhereItIs) {
     EXPECT_EQ(ErrorCode(), 30);
     EXPECT_NE(ErrorText().find("[Search]"), std::string::npos);
     no_views_.fail_from = 0;
+  }
+}
+
+TEST_F(SearchEveryWayTest, AppendsTheHookGathersAreWrittenOutBeforeTheNextPiece) {
+  // AutoFlush off: the record the hook appends is gathered in memory, then written out
+  // before the search reads on, and found there. When that write fails, its own error
+  // ends the search.
+  DbfSpec s{{{"A", 'C', 50}, {"B", 'C', 49}}, {}};
+  for (int i = 1; i <= 1000; ++i) s.records.push_back(" " + std::string(99, '.'));
+  s.records[9].replace(60, 6, "needle");
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the write-out fails" : "the write-out succeeds");
+    WriteDbf("G.DBF", s);
+    Open({Reading::kFile, DefaultScanLoop(), 1}, "G");
+    std::vector<int32_t> visits;
+    SetSearchHook([&] {
+      visits.push_back(RecNo());
+      if (RecNo() != 10) return;
+      ClearRecord();
+      SetSlotText(static_cast<uint8_t*>(FieldAddress(2)), 49, "a needle");
+      Append();
+      ASSERT_EQ(ErrorCode(), 0);
+      no_views_.fail_writes = fail;
+    });
+    NonFatalErrors quiet;
+    uint8_t field = 0;
+    EXPECT_FALSE(Search(true, field, "needle"));
+    no_views_.fail_writes = false;
+    SetSearchHook(nullptr);
+    if (!fail) {
+      EXPECT_EQ(ErrorCode(), 0);
+      EXPECT_EQ(visits, (std::vector<int32_t>{10, 1001}));
+      EXPECT_EQ(RecCount(), 1001);
+    } else {
+      EXPECT_EQ(ErrorCode(), 29);
+      EXPECT_NE(ErrorText().find("appended last could not be written"), std::string::npos)
+          << ErrorText();
+      EXPECT_NE(ErrorText().find("[Search]"), std::string::npos) << ErrorText();
+      EXPECT_EQ(visits, (std::vector<int32_t>{10}));
+      EXPECT_EQ(RecCount(), 1000);
+    }
   }
 }
 
