@@ -1,15 +1,15 @@
 // Sequential reading of every record of the current work area's table for Index_On.
 //
 // Index_On makes the key of records 1 to RecCount in turn. Reading them one GoRecord at
-// a time costs a system call per record; RecordScan copies each record from the
-// table's view of its file (table_view.h) when the view holds it, and reads the file in
-// large pieces (through platform/dos_files.h) for records the view does not hold
-// (appended since the table was opened, or no view at all). It makes each record
-// current as GoRecord would for the KeyMaker: the raw record of the table, the record
-// buffer converted by the table engine's ReadNative, the record number RecNo reports,
-// and the read-progress hook called with that number before the record is read. What
-// it skips is the relation step, which only matters once the table rests on a record:
-// the caller puts the table back with GoRecord at the end, and that runs it.
+// a time costs a system call per record; RecordScan first writes out the appends the
+// table holds gathered in memory (WriteGatheredAppends, dbf_file.h), then copies each record from
+// the table's view of its file (table_view.h) when the view holds it, and reads the file in large
+// pieces (through platform/dos_files.h) for records the view does not hold (appended since the
+// table was opened, or no view at all). It makes each record current as GoRecord would for the
+// KeyMaker: the raw record of the table, the record buffer converted by the table engine's
+// ReadNative, the record number RecNo reports, and the read-progress hook called with that number
+// before the record is read. What it skips is the relation step, which only matters once the table
+// rests on a record: the caller puts the table back with GoRecord at the end, and that runs it.
 //
 // A KeyMaker that says which fields it reads (KeyFields, index_hooks.h) gets only those
 // fields and the deletion flag converted, by the same ReadNative applied to a table of
