@@ -239,6 +239,44 @@ TEST_F(TableGoldenTest, BulkAppendIntoAnEmptyTable) {
   Run(true, "empty", true);
 }
 
+const GoldenDigests kLongRun = {
+    {"L.DBF", "e57abf6f876dd30e87db029fcda6b8b192d21d392ad767715805a50fce17fc25"},
+    {"L.DBT", "a34b915150a239b5e6063aa8b3e6f0d6ba5f7035f8f1ae152b630f6dfeba87b6"},
+};
+
+// 20,000 appends in a row, more than a megabyte, with no read of the table between them
+// except one rewrite of an early record half-way; a memo now and then.
+TEST_F(TableGoldenTest, LongRunOfAppendsWithoutReads) {
+  for (bool auto_flush : {false, true}) {
+    SCOPED_TRACE(auto_flush ? "AutoFlush on" : "AutoFlush off");
+    rng_.seed(7);
+    DbfSpec spec = GoldenSpec();
+    spec.records.clear();
+    WriteDbf("L.DBF", spec);
+    WriteFileBytes("L.DBT", MemoBytes(1, 0, {"\x1A"}));
+    SetAutoFlush(auto_flush);
+    USE("L");
+    ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+    for (int i = 0; i < 20000; ++i) {
+      FillRecord(false);
+      if (HasFatalFailure()) return;
+      Append();
+      ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      if (i == 10000) {
+        GO(17);
+        SetText(1, "half-way", 12);
+        Replace();
+        ASSERT_EQ(ErrorCode(), 0) << ErrorText();
+      }
+    }
+    USE("");
+    SetAutoFlush(false);
+    ExpectGolden(kLongRun, "L.DBF", ReadFileBytes("L.DBF"));
+    ExpectGolden(kLongRun, "L.DBT", ReadFileBytes("L.DBT"));
+    if (PrintingGoldenDigests()) return;
+  }
+}
+
 const GoldenDigests kRewritten = {
     {"short/O.DBF", "65ffddcb27316c97e3ceacfd7c57c90bbec1abfd6e5d4996c55733f0b9c9d4c1"},
     {"century/O.DBF", "4d6bc41de075a91f93ea88940bbbc445639aa032ab39dcd429966e1128b90518"},
