@@ -258,11 +258,12 @@ bool HoldsRecord(int slot, int32_t n, const std::string& key, int32_t rec, Index
 // record's node. `stop_at_last`: it does not step on from the last key in order.
 bool WalkRun(IndexFile& f, const std::string& key, int32_t rec, bool stop_at_last) {
   RecordNodes& memo = f.record_nodes;
+  const int32_t records = RecCount();
   while (f.current->Key() == key && f.current->rec_no != rec &&
          !(stop_at_last && f.current->rec_no == f.header.last_rec)) {
     // The key repeats: from here on this index remembers where records are.
-    if (!memo.Allocated() && IndexMemoriesOn()) memo.Allocate(RecCount());
-    memo.Remember(f.current->rec_no, f.current->node_no, RecCount());
+    if (!memo.Allocated() && IndexMemoriesOn()) memo.Allocate(records);
+    memo.Remember(f.current->rec_no, f.current->node_no, records);
     int32_t before = f.current->node_no;
     FindNextRec();
     if (f.current->node_no == before) break;
