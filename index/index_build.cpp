@@ -170,6 +170,7 @@ struct TreeBuild {
       int32_t number, parent;
     };
     std::vector<Range> pending{{1, count, 1, 0}};
+    IndexNode node;  // every field set for each node written
     while (!pending.empty()) {
       const Range r = pending.back();
       pending.pop_back();
@@ -177,7 +178,6 @@ struct TreeBuild {
       const int64_t mid = RunStart(r.lo, (r.lo + r.hi) / 2);
       const int32_t left = r.lo > mid - 1 ? 0 : ++counter;
       const int32_t right = mid + 1 > r.hi ? 0 : ++counter;
-      IndexNode node;
       node.rec_no = sort.RecNo(mid - 1);
       node.node_no = r.number;
       node.right = right;

@@ -480,6 +480,26 @@ TEST_F(SortPagingTest, OneBlockAndPagesGiveTheSameOrderAmongEqualTexts) {
   }
 }
 
+// More entries than the sort was told of: the block grows and keeps them all.
+TEST_F(SortPagingTest, BlockGrowsPastTheCountItWasTold) {
+  idx::KeySort told(4, "T.IND", 10);
+  idx::KeySort paged(4, "T.IND");
+  ASSERT_TRUE(told.InOneBlock());
+  for (int32_t r = 1; r <= 300; ++r) {
+    char key[5];
+    std::snprintf(key, sizeof key, "%04d", (r * 37) % 101);
+    told.Append(r, key);
+    paged.Append(r, key);
+  }
+  told.Sort();
+  paged.Sort();
+  ASSERT_EQ(told.Count(), 300);
+  for (int64_t s = 0; s < 300; ++s) {
+    ASSERT_EQ(told.RecNo(s), paged.RecNo(s)) << s;
+    ASSERT_EQ(std::string(told.Key(s), 4), std::string(paged.Key(s), 4)) << s;
+  }
+}
+
 // A table of every field type, for key makers that say the fields they read.
 void WriteTypedTable(const std::string& path, int count) {
   DbfSpec spec;
