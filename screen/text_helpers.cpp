@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_dir.h"
+#include "platform/pc_case.h"
 #include "table/country.h"
 
 namespace qv {
@@ -14,13 +15,6 @@ namespace qv {
 namespace {
 
 constexpr int kMaxText = 255;
-
-// Code page 437 lower-case letters with accents and their capitals.
-struct CasePair {
-  uint8_t lower, upper;
-};
-constexpr CasePair kAccented[] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                  {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
 
 int ClampCount(int n) {
   return n <= 0 ? 0 : (n > kMaxText ? kMaxText : n);
@@ -35,16 +29,6 @@ std::vector<size_t> Occurrences(const std::string& part, const std::string& text
   return at;
 }
 
-// UpCaseChar of every byte, built once.
-constexpr std::array<uint8_t, 256> MakeUpperTable() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
-  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 32);
-  for (const auto& p : kAccented) t[p.lower] = p.upper;
-  return t;
-}
-constexpr std::array<uint8_t, 256> kUpper = MakeUpperTable();
-
 // UpperStr of a text into `out` (room for twice its length); returns the length.
 size_t UpperInto(std::string_view text, bool german, char* out) {
   size_t n = 0;
@@ -54,7 +38,7 @@ size_t UpperInto(std::string_view text, bool german, char* out) {
       out[n++] = 'S';
       out[n++] = 'S';
     } else {
-      out[n++] = static_cast<char>(kUpper[c]);
+      out[n++] = static_cast<char>(pc::kUpperCase[c]);
     }
   }
   return n;
@@ -63,14 +47,11 @@ size_t UpperInto(std::string_view text, bool german, char* out) {
 }  // namespace
 
 uint8_t UpCaseChar(uint8_t c) {
-  return kUpper[c];
+  return pc::kUpperCase[c];
 }
 
 uint8_t LowCaseChar(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-  for (const auto& p : kAccented)
-    if (p.upper == c) return p.lower;
-  return c;
+  return pc::kLowerCase[c];
 }
 
 std::string UpperStr(const std::string& text) {

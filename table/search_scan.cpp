@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/cpu_features.h"
+#include "platform/pc_case.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,16 +17,7 @@
 namespace qv {
 namespace {
 
-constexpr std::array<uint8_t, 256> MakeFold() {
-  std::array<uint8_t, 256> up{};
-  for (int c = 0; c < 256; ++c) up[c] = static_cast<uint8_t>(c);
-  for (int c = 'a'; c <= 'z'; ++c) up[c] = static_cast<uint8_t>(c - 32);
-  const uint8_t pairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                              {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-  for (const auto& p : pairs) up[p[0]] = p[1];
-  return up;
-}
-constexpr std::array<uint8_t, 256> kFold = MakeFold();
+constexpr const std::array<uint8_t, 256>& kFold = pc::kUpperCase;
 
 std::optional<ScanLoop>& Forced() {
   static std::optional<ScanLoop> forced;
