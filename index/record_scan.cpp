@@ -45,12 +45,16 @@ void RecordScan::Finish() {
 }
 
 bool RecordScan::FromView(int32_t r) {
-  const DbfTable& t = area_.table;
+  DbfTable& t = area_.table;
   const uint64_t pos = t.header_length + static_cast<uint64_t>(r - 1) * t.record_length;
   if (pos > 0xFFFFFFFFull) return false;
   const uint8_t* bytes = t.view.Bytes(static_cast<uint32_t>(pos), t.record_length);
-  return bytes != nullptr &&
-         dos::CopyFromView(fields_table_.raw_record.data(), bytes, t.record_length);
+  if (bytes == nullptr) return false;
+  if (dos::CopyFromView(fields_table_.raw_record.data(), bytes, t.record_length)) return true;
+  // The file is shorter than the view now: it is read from the file from here on, as
+  // the table engine's own reads do.
+  t.view.Release();
+  return false;
 }
 
 bool RecordScan::Fill(int32_t r) {

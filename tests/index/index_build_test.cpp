@@ -685,6 +685,7 @@ TEST_F(IndexBuildTest, TableCutUnderItsViewStopsTheBuild) {
   EXPECT_FALSE(dos::FileExists("TC.IND"));
   EXPECT_FALSE(dos::FileExists("TC.IN~"));
   EXPECT_EQ(RecNo(), 1);
+  EXPECT_EQ(CurrentArea()->table.view.Length(), 0u) << "the cut view is still read";
 }
 
 }  // namespace
