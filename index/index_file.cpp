@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "index/index_change.h"
+#include "index/index_view.h"
 #include "index/key_lookup.h"
 #include "index/key_maker.h"
 #include "index/node_cache.h"
@@ -25,12 +26,14 @@ constexpr int kShortWrite = 101;  // "Disk write error (probable cause: Disk Ful
 }  // namespace
 
 IndexFile::~IndexFile() {
+  view.Release();  // before the handle closes
   if (handle != dos::kNoHandle) dos::Close(handle);
 }
 
 void ReadNode(IndexNode& node, int32_t n, IndexFile& f) {
   if (n < 1 || n >= f.records_in_file) Corrupted(f);
-  const uint8_t* raw = f.blocks.Find(n);
+  uint8_t copy[kMaxNodeSize];
+  const uint8_t* raw = CopyFromIndexView(f, n, copy) ? copy : f.blocks.Find(n);
   if (raw == nullptr) {
     const int32_t first = f.blocks.FirstOf(n);
     const uint32_t records =
@@ -165,6 +168,7 @@ void OpenIndexFile(const KeyMaker& key_maker, const std::string& given, int slot
   bool full_ok = h.rec_count > 0 && h.first_rec >= 1 && h.first_rec <= h.rec_count &&
                  h.last_rec >= 1 && h.last_rec <= h.rec_count;
   if ((!empty_ok && !full_ok) || f->records_in_file < 2) Corrupted(*f);
+  if (use_cache) ViewIndexFile(*f);
 
   ModeScope modes;
   IndexFile* fp = f.get();
@@ -233,6 +237,7 @@ void CloseIndexFile(int area, int slot) {
     }
   }
   std::string name = f->name;
+  f->view.Release();
   int close_error = dos::Close(f->handle);
   f->handle = dos::kNoHandle;
   for (auto& o : a.opened)

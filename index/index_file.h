@@ -24,6 +24,7 @@
 #include "index/record_nodes.h"
 #include "index/run_ends.h"
 #include "platform/dos_files.h"
+#include "platform/file_view.h"
 #include "table/index_hooks.h"
 
 namespace qv::idx {
@@ -77,6 +78,7 @@ struct IndexFile {
   int32_t records_in_file = 0;       // header record included; numbers a new node
   std::unique_ptr<NodeCache> cache;  // absent when opened with NOCACHE
   NodeBlocks blocks;                 // pieces of the file read before (node_blocks.h)
+  dos::FileView view;                // what nodes are read through (index_view.h)
   // Changes in progress (index_change.h): record 0 on disk carries the change mark (or
   // a mark write was tried); a change is running; the writes to linked nodes it made; a change
   // failed half-way.
@@ -99,7 +101,11 @@ struct IndexFile {
 };
 
 // Transfers node n between a node and the file of the index in `slot` (1-16) of the
-// current work area. ReadNode validates what it reads (see above).
+// current work area. ReadNode validates what it reads (see above), wherever it comes
+// from.
+//
+// A node comes from the index's view of its file when it has one (index_view.h), else
+// from NodeBlocks or the file.
 void ReadNode(IndexNode& node, int32_t n, IndexFile& f);
 void WriteNode(const IndexNode& node, int32_t n, IndexFile& f);
 // Writes record 0 from the header copy and clears the header changed flag.

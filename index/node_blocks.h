@@ -7,10 +7,13 @@
 //
 // Each open index has its own. With a NodeCache (the index opened without NOCACHE) it
 // keeps up to kBlocks blocks of about kBlockBytes (a read of one costs little more than a
-// read of one node); when all are taken they are reused in the order they were taken. Without one
-// it keeps a single piece of kLoneRecords records from the node last read from the file on, emptied
-// whenever a search or an insertion starts down from the root, so that such an index reads every
-// node it visits below the root's piece from the file, as NOCACHE promises.
+// read of one node; at most about 1 MiB an index); when all are taken they are reused in
+// the order they were taken. Such an index reads its nodes through its view of the file
+// when it has one (index_view.h): then the blocks serve only the nodes appended since the
+// view was made. Without a NodeCache it keeps a single piece of kLoneRecords records from
+// the node last read from the file on, emptied whenever a search or an insertion starts
+// down from the root, so that such an index (which has no view either) reads every node
+// it visits below the root's piece from the file, as NOCACHE promises.
 //
 // The copies are write-through: WriteNode writes the file first and then the copy of a
 // block that holds the node (or ends just before it, as a node appended at the end of

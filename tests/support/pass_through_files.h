@@ -63,6 +63,29 @@ class PassThroughFiles : public dos::FileSystem {
   static dos::FileSystem& P() { return dos::PosixFiles(); }
 };
 
+// PassThroughFiles that gives views (MapView) as the POSIX file system does, for tests
+// of readers that read through them; counts the views given and not yet given back, and
+// the reads (Read: ReadAt goes through it) that reach the file.
+class ViewingFiles : public PassThroughFiles {
+ public:
+  int MapView(dos::Handle h, uint32_t& length, const uint8_t*& view) override {
+    const int e = P().MapView(h, length, view);
+    if (e == 0) ++live;
+    return e;
+  }
+  void UnmapView(const uint8_t* view, uint32_t length) override {
+    P().UnmapView(view, length);
+    --live;
+  }
+  int Read(dos::Handle h, void* b, uint32_t n, uint32_t& got) override {
+    ++reads;
+    return P().Read(h, b, n, got);
+  }
+
+  int live = 0;
+  int reads = 0;
+};
+
 // How the chosen call goes wrong.
 enum class Fault {
   kError,       // the call fails; a write writes nothing

@@ -31,20 +31,14 @@ constexpr uint32_t kRecord = 9;
 // Passes every call to the POSIX file system, views included when `viewing`, counts
 // the views it gave and has not got back, and can make a write stop half-way with a
 // write fault (then the later ones succeed, or write nothing and fail as well).
-class ViewingFiles : public test::PassThroughFiles {
+class ViewingFiles : public test::ViewingFiles {
  public:
   enum class Fail { kNone, kFirstWrite, kEveryWrite, kNothing };
   explicit ViewingFiles(bool viewing) : viewing_(viewing) {}
 
   int MapView(dos::Handle h, uint32_t& length, const uint8_t*& view) override {
     if (!viewing_) return FileSystem::MapView(h, length, view);
-    const int e = P().MapView(h, length, view);
-    if (e == 0) ++live;
-    return e;
-  }
-  void UnmapView(const uint8_t* view, uint32_t length) override {
-    P().UnmapView(view, length);
-    --live;
+    return test::ViewingFiles::MapView(h, length, view);
   }
   int Write(dos::Handle h, const void* b, uint32_t n, uint32_t& w) override {
     if (fail == Fail::kNone || n < 2) return P().Write(h, b, n, w);
@@ -55,7 +49,6 @@ class ViewingFiles : public test::PassThroughFiles {
     return 29;  // write fault
   }
 
-  int live = 0;
   Fail fail = Fail::kNone;
 
  private:
