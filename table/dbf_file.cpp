@@ -10,6 +10,7 @@
 #include "table/errors.h"
 #include "table/in_use.h"
 #include "table/table_state.h"
+#include "table/unfinished_append.h"
 #include "table/work_areas.h"
 #include "table/write_refusal.h"
 
@@ -99,26 +100,25 @@ int WriteCount(const DbfTable& t) {
   return t.IsOldLayout() ? WriteBytesAt(t.file, 1, count, 2) : WriteBytesAt(t.file, 4, count, 4);
 }
 
-// An append is cut off between the header that counts the new record and the record's
-// first byte, which until then is still the end mark of the records before it (see
-// AppendRecord): the last counted record begins with the end mark. That record was never finished:
-// the table ends before it, as it does for readers that stop at the end mark. A write-out of
-// gathered appends counts its records while each of them begins with the end mark (see
-// WriteGathered), so a kill there leaves a run of such records at the end: none of them is
-// counted (the run is at most one write-out long). A table opened for writing gets the count
-// back. (A file that ends before its last record is damaged, not cut off here: it is left
-// alone.)
+// An append cut off between the header that counts its records and their first bytes
+// leaves a run of last counted records that begin with the end mark (unfinished_append.h:
+// AppendRecord leaves one, WriteGathered up to one write-out). Those records were never
+// finished: the table ends before them, as it does for readers that stop at the end mark,
+// and a table opened for writing gets the count back. (A file that ends before its last
+// record is damaged, not cut off here: it is left alone.)
 void DropUnfinishedAppend(DbfTable& t) {
-  const int32_t most = static_cast<int32_t>(kGatheredBytes / t.record_length) + 1;
-  const int32_t counted = t.record_count;
-  while (t.record_count >= 1 && counted - t.record_count < most) {
-    uint32_t pos = 0, got = 0;
-    uint8_t first = 0;
-    if (!RecordPos(t, t.record_count, 0, 1, pos)) break;
-    if (dos::ReadAt(t.file, pos, &first, 1, got) != 0 || got != 1 || first != 0x1A) break;
-    --t.record_count;
-  }
-  if (t.record_count != counted && TableOpenMode() == dos::OpenMode::kReadWrite) WriteCount(t);
+  const uint32_t run = UnfinishedAppendRecords(
+      static_cast<uint32_t>(t.record_count), t.record_length, [&t](uint32_t n) {
+        uint32_t pos = 0, got = 0;
+        uint8_t first = 0;
+        if (!RecordPos(t, static_cast<int32_t>(n), 0, 1, pos) ||
+            dos::ReadAt(t.file, pos, &first, 1, got) != 0 || got != 1)
+          return -1;
+        return static_cast<int>(first);
+      });
+  if (run == 0) return;
+  t.record_count -= static_cast<int32_t>(run);
+  if (TableOpenMode() == dos::OpenMode::kReadWrite) WriteCount(t);
 }
 
 }  // namespace

@@ -10,29 +10,11 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/tool/tool_run.h"
 #include "tools/tool/tool_messages.h"
 
 namespace qv::tool {
 namespace {
-
-// Runs the tool with these arguments; stdout and stderr kept.
-struct ToolRun {
-  int status = 0;
-  std::string out, err;
-};
-ToolRun RunWith(std::vector<std::string> args) {
-  args.insert(args.begin(), "quilvara-tool");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ToolRun r;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  r.status = RunTool(static_cast<int>(args.size()), argv.data());
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  return r;
-}
 
 TEST(ToolCommands, TheOverviewListsEveryCommandWithItsUsage) {
   ToolRun r = RunWith({"--help"});

@@ -93,11 +93,10 @@ class Dumper {
         if (OutputFailed()) return status_;  // the dispatch says why
       }
     }
-    if (s_.unfinished_append())
-      std::fprintf(stderr,
-                   "quilvara-tool: warning: %s: record %u was never finished (an append stopped "
-                   "before its first byte; readers end the table before it)\n",
-                   DisplayText(BaseFileName(s_.table_file())).c_str(), s_.records_held() + 1);
+    if (s_.unfinished_records() != 0)
+      std::fprintf(stderr, "quilvara-tool: warning: %s: %s\n",
+                   DisplayText(BaseFileName(s_.table_file())).c_str(),
+                   UnfinishedAppendText(s_).c_str());
     if (s_.cut_short()) {
       const uint64_t count = h.record_count;
       if (s_.records_held() + 1 == count)

@@ -50,7 +50,12 @@ int InfoCommand(const std::string& name, const std::string& encoding) {
     std::printf("memo file:      none: %s\n", DisplayText(s.memo_missing()).c_str());
   }
   std::printf("last update:    %04d-%02d-%02d\n", h.update_year, h.update_month, h.update_day);
-  std::printf("records:        %u\n", h.record_count);
+  // The records the table counts, as the engine counts them: an append left unfinished
+  // at the end is not among them (a warning below says so).
+  if (s.unfinished_records() == 0)
+    std::printf("records:        %u\n", h.record_count);
+  else
+    std::printf("records:        %u (the header counts %u)\n", s.records_counted(), h.record_count);
   std::printf("header length:  %u\n", h.header_length);
   std::printf("record length:  %u\n", h.record_length);
   // The catalogue's record buffer, for the tables the table engine opens itself.
@@ -80,6 +85,7 @@ int InfoCommand(const std::string& name, const std::string& encoding) {
   const std::string table = BaseFileName(s.table_file());
   for (const fm::MemoProblem& p : s.memo_problems())
     status = Problem(BaseFileName(s.memo_file()) + ": " + p.what);
+  if (s.unfinished_records() != 0) Problem("warning: " + table + ": " + UnfinishedAppendText(s));
   if (s.cut_short())
     status = Problem(table + ": the header says " + std::to_string(h.record_count) +
                      " records but the file holds only " + std::to_string(s.records_held()) +

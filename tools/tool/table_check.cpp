@@ -9,6 +9,7 @@
 #include "formats/code_pages.h"
 #include "formats/dbf_layout.h"
 #include "formats/field_values.h"
+#include "table/unfinished_append.h"
 
 namespace qv::tool {
 namespace {
@@ -84,7 +85,15 @@ class TableChecker {
       return;
     }
     facts_.header = h_;
-    facts_.record_count = h_.record_count;
+    // A run of last counted records that begin with the end mark is an append cut off
+    // before their first bytes (table/unfinished_append.h): the table ends before them, for
+    // the engine and for readers that stop at the mark.
+    unfinished_ = UnfinishedAppendRecords(h_.record_count, h_.record_length, [this](uint32_t n) {
+      const char* first = src_.View(h_.header_length + uint64_t{n - 1} * h_.record_length, 1);
+      return first == nullptr ? -1 : static_cast<int>(static_cast<uint8_t>(*first));
+    });
+    counted_ = h_.record_count - unfinished_;
+    facts_.record_count = counted_;
     facts_.header_length = h_.header_length;
     facts_.record_length = h_.record_length;
     facts_.memo = h_.memo;
@@ -124,7 +133,7 @@ class TableChecker {
   void Size() {
     const uint64_t expect = h_.DataEnd();
     const uint32_t rl = h_.record_length;
-    if (size_ < expect) {
+    if (size_ < h_.header_length + uint64_t{counted_} * rl) {
       const uint64_t held = rl && size_ > h_.header_length ? (size_ - h_.header_length) / rl : 0;
       Fail("the header says " + std::to_string(h_.record_count) +
            " records but the file holds only " + std::to_string(held));
@@ -148,19 +157,18 @@ class TableChecker {
     }
     CodePageBytes page(chosen);
     const uint64_t held = size_ > h_.header_length ? (size_ - h_.header_length) / rl : 0;
-    uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(h_.record_count, held));
-    if (records > 0 && records == h_.record_count) {
-      // An append cut off between the header that counts its record and the record's first
-      // byte, which is still the end mark of the records before it: no reader counts it.
-      const char* first = src_.View(h_.header_length + static_cast<uint64_t>(records - 1) * rl, 1);
-      if (first != nullptr && *first == '\x1A') {
-        Fail(
-            "an append stopped before this record was whole: it begins with the end mark, so "
-            "readers end the table before it (the next open for writing takes it off the count)",
-            "", records, "", true);
-        --records;
-      }
-    }
+    const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(counted_, held));
+    if (unfinished_ == 1)
+      Fail(
+          "an append stopped before this record was whole: it begins with the end mark, so "
+          "readers end the table before it (the next open for writing takes it off the count)",
+          "", counted_ + 1, "", true);
+    else if (unfinished_ > 1)
+      Fail("an append stopped before the last " + std::to_string(unfinished_) +
+               " records, this one and those after it, were whole: each begins with the end "
+               "mark, so readers end the table before them (the next open for writing takes "
+               "them off the count)",
+           "", counted_ + 1, "", true);
     const uint32_t per_run = static_cast<uint32_t>(std::max<size_t>(1, kRun / rl));
     for (uint32_t r = 1; r <= records;) {
       const uint32_t n = std::min(per_run, records - r + 1);
@@ -222,6 +230,7 @@ class TableChecker {
   const CodePageChoice& choice_;
   formats::TableHeader h_;
   uint64_t size_ = 0;
+  uint32_t unfinished_ = 0, counted_ = 0;  // the unfinished append's records, the others
 };
 
 }  // namespace

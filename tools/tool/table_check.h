@@ -16,7 +16,10 @@
 // blank or eight digits of a real date, a logical other than T t Y y F f N n ? or
 // blank, a memo link that is not a block number, and whatever else the reader cannot
 // read (a date and time, a double that is no finite number, a varchar length that does
-// not fit). Warnings: bytes after the last record; bytes in a character field that the
+// not fit). Warnings: the records of an append left unfinished at the end (the run of
+// last counted records that begin with the end mark, table/unfinished_append.h: one
+// finding at the first of them; they are not checked and not counted, as the engine
+// counts none of them); bytes after the last record; bytes in a character field that the
 // table's code page (header byte 29) holds no character for; the null markers other
 // writers store for a value they have not got (a number of asterisks only, "*****";
 // the date "00000000"), which readers take as no value.
@@ -44,7 +47,7 @@ struct TableFacts {
   bool has_memo = false;        // the version byte says memo fields
   formats::TableHeader header;  // as the reader takes it apart
   formats::MemoKind memo = formats::MemoKind::kNone;  // the layout the version byte names
-  uint32_t record_count = 0;
+  uint32_t record_count = 0;  // as the engine counts: no record of an unfinished append
   uint32_t header_length = 0, record_length = 0;
   std::vector<CheckedField> fields;
   std::vector<MemoLink> links;  // every non-empty memo link that is a block number

@@ -9,6 +9,7 @@
 #include "table/errors.h"
 #include "table/file_replace.h"
 #include "table/in_use.h"
+#include "table/unfinished_append.h"
 #include "table/work_areas.h"
 #include "tools/tool/tool_files.h"
 
@@ -127,27 +128,24 @@ bool TableSource::OpenOnce(const std::string& name, const std::string& encoding,
     error = BaseFileName(table_file_) + ": " + problem.what;
     return false;
   }
-  const uint64_t end = header_.DataEnd();
-  const uint64_t whole = table_size_ > header_.header_length
-                             ? (table_size_ - header_.header_length) / header_.record_length
-                             : 0;
-  records_held_ = static_cast<uint32_t>(std::min<uint64_t>(header_.record_count, whole));
-  cut_short_ = table_size_ < end;
-  // An append cut off between the header that counts its record and the record's first
-  // byte, which is still the end mark of the records before it: the record was never
-  // finished, readers that stop at the end mark end the table before it, and the next open
-  // for writing takes it off the count. It is not shown.
-  unfinished_append_ = false;
-  if (records_held_ > 0 && records_held_ == header_.record_count) {
+  // A run of last counted records that begin with the end mark is an append cut off
+  // before their first bytes were written (table/unfinished_append.h): the table engine
+  // does not count them, nor do readers that stop at the end mark, and the next open for
+  // writing takes them off the count. They are not shown.
+  const uint32_t rl = header_.record_length;
+  unfinished_ = UnfinishedAppendRecords(header_.record_count, rl, [this, rl](uint32_t n) {
     char first = 0;
-    const uint64_t at =
-        header_.header_length + static_cast<uint64_t>(records_held_ - 1) * header_.record_length;
-    if (ReadExactly(table_, at, &first, 1, got) && got == 1 &&
-        static_cast<uint8_t>(first) == fm::layout::kFileEnd) {
-      --records_held_;
-      unfinished_append_ = true;
-    }
-  }
+    size_t read = 0;
+    const uint64_t at = header_.header_length + static_cast<uint64_t>(n - 1) * rl;
+    if (!ReadExactly(table_, at, &first, 1, read) || read != 1) return -1;
+    return static_cast<int>(static_cast<uint8_t>(first));
+  });
+  counted_ = header_.record_count - unfinished_;
+  const uint64_t whole =
+      table_size_ > header_.header_length ? (table_size_ - header_.header_length) / rl : 0;
+  records_held_ = static_cast<uint32_t>(std::min<uint64_t>(counted_, whole));
+  cut_short_ = records_held_ < counted_;
+  const uint64_t end = header_.DataEnd();
   bytes_after_ = 0;
   if (table_size_ > end) {
     char mark = 0;
@@ -265,6 +263,19 @@ void TableSource::ReadMemo(uint64_t block, fm::Memo& out, uint64_t next_link, si
     return got;
   };
   fm::ReadMemo(memo_header_, memo_size_, block, read, out, next_link, limit);
+}
+
+std::string UnfinishedAppendText(const TableSource& source, bool why) {
+  const uint32_t run = source.unfinished_records(), first = source.records_counted() + 1;
+  if (run == 0) return "";
+  if (run == 1)
+    return "record " + std::to_string(first) + " was never finished" +
+           (why ? " (an append stopped before its first byte; readers end the table before it)"
+                : "");
+  return "the last " + std::to_string(run) + " records, " + std::to_string(first) + " to " +
+         std::to_string(first + run - 1) + ", were never finished" +
+         (why ? " (appends stopped before their first bytes; readers end the table before them)"
+              : "");
 }
 
 std::vector<uint64_t> LinkedBlocks(const TableSource& source) {

@@ -50,13 +50,15 @@ class TableSource {
   uint64_t table_size() const { return table_size_; }
   uint64_t memo_size() const { return memo_size_; }
 
-  // The records the file holds whole, at most the header's count; cut_short when the
-  // file ends inside a record the header counts.
+  // The records the table counts: the header's count but for an append left unfinished
+  // at the end, the run of last counted records that begin with the end mark
+  // (table/unfinished_append.h), which are unfinished_records and not shown.
+  uint32_t records_counted() const { return counted_; }
+  uint32_t unfinished_records() const { return unfinished_; }
+  // The records the file holds whole, at most records_counted; cut_short when the file
+  // ends inside or before a record the table counts.
   uint32_t records_held() const { return records_held_; }
   bool cut_short() const { return cut_short_; }
-  // The last counted record begins with the end mark: an append stopped before its first
-  // byte was written. That record is not among records_held.
-  bool unfinished_append() const { return unfinished_append_; }
   // Bytes past the last counted record other than the end mark 0x1A.
   uint64_t bytes_after() const { return bytes_after_; }
 
@@ -85,8 +87,8 @@ class TableSource {
   std::string table_file_, memo_file_, memo_missing_;
   dos::Handle table_ = dos::kNoHandle, memo_ = dos::kNoHandle;
   uint64_t table_size_ = 0, memo_size_ = 0, bytes_after_ = 0;
-  uint32_t records_held_ = 0;
-  bool cut_short_ = false, unfinished_append_ = false;
+  uint32_t counted_ = 0, unfinished_ = 0, records_held_ = 0;
+  bool cut_short_ = false;
   formats::TableHeader header_;
   formats::MemoKind memo_kind_ = formats::MemoKind::kNone;
   formats::MemoFileHeader memo_header_;
@@ -95,6 +97,11 @@ class TableSource {
   std::string code_page_source_;
   std::unique_ptr<formats::TextDecoder> decoder_;
 };
+
+// The unfinished append of the source in words ("" without one): "record 6 was never
+// finished", "the last 3 records, 4 to 6, were never finished"; with `why`, how that came
+// about and what readers make of it, in parentheses.
+std::string UnfinishedAppendText(const TableSource& source, bool why = true);
 
 // The sorted blocks every record links (memo fields of records 1..records_held), for
 // telling a dBASE III text that runs into the next one without its end mark. One pass

@@ -68,6 +68,7 @@ bool TableViewSource::Open(const std::string& table, const std::string& encoding
   title_ = file_ + ": " +
            formats::Describe(header_, memo_open ? source_.memo_kind() : formats::MemoKind::kNone) +
            ", " + source_.code_page().label;
+  if (source_.unfinished_records() != 0) title_ += "; " + UnfinishedAppendText(source_, false);
   return true;
 }
 

@@ -35,7 +35,9 @@ class TableViewSource : public ViewSource {
   bool Open(const std::string& table, const std::string& encoding, std::string& error);
 
   const std::vector<ViewField>& Fields() const override { return fields_; }
-  uint64_t RecordCount() const override { return header_.record_count; }
+  // The records the table counts: an append left unfinished at the end is not shown (the
+  // title says so).
+  uint64_t RecordCount() const override { return source_.records_counted(); }
   uint64_t RecordsInFile() const override { return in_file_; }
   std::string Title() const override { return title_; }
   void Read(uint64_t n, ViewRecord& out, size_t memo_preview) override;
