@@ -16,6 +16,9 @@ namespace qv {
 namespace {
 
 constexpr int kRealSize = sizeof(double);
+// The powers of ten a double holds exactly and the conversions below use.
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool HasReal(const FieldDescriptor& f) {
   return (f.type == 'N' || f.type == 'F') && f.decimals > 0;
@@ -34,8 +37,6 @@ std::string_view TrimmedRaw(const uint8_t* p, int len) {
 // digits as a whole number (below 2^53) over a power of ten (exact up to 10^22) is one
 // correctly rounded division, the same double from_chars gives. False for any other text.
 bool QuickReal(std::string_view s, double& v) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
   if (negative) ++i;
@@ -95,13 +96,12 @@ void PutRightJustified(uint8_t* p, int len, const char* text, int n) {
   std::memcpy(p + (len - n), text, static_cast<size_t>(n));
 }
 
-// The text to_chars(fixed, decimals) gives for v, worked out in whole numbers: v is
+// v * 10^decimals rounded to the nearest whole number, worked out in whole numbers: v is
 // m * 2^e exactly, so v * 10^decimals is m * 10^decimals (below 2^103) shifted by e, and
-// rounding it to the nearest whole number is a look at the bits shifted out. Only for
-// results below 2^53 and no tie (exactly half way, where the rounding rule would matter):
-// false leaves those to to_chars. A negative number that rounds to zero is written as
-// zero, as FormatReal does.
-bool QuickFixed(double v, int decimals, char* out, int& n) {
+// rounding it is a look at the bits shifted out. Only for results below 2^53 and no tie
+// (exactly half way, where the rounding rule would matter), 1 to 15 decimals: false
+// leaves the others to to_chars. `negative` is v's sign bit.
+bool RoundedUnits(double v, int decimals, uint64_t& units, bool& negative) {
   static constexpr uint64_t kPowers[] = {1ull,
                                          10ull,
                                          100ull,
@@ -122,14 +122,14 @@ bool QuickFixed(double v, int decimals, char* out, int& n) {
   if (decimals < 1 || decimals > 15) return false;
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
-  const bool negative = (bits >> 63) != 0;
+  negative = (bits >> 63) != 0;
   const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
   const uint64_t fraction = bits & ((1ull << 52) - 1);
   if (exponent == 0x7FF) return false;
   const uint64_t m = exponent == 0 ? fraction : fraction | (1ull << 52);
   const int e = exponent == 0 ? -1074 : exponent - 1075;
   unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowers[decimals];
-  uint64_t units = 0;
+  units = 0;
   if (e >= 0) {
     if (e > 10) return false;
     scaled <<= e;
@@ -144,6 +144,16 @@ bool QuickFixed(double v, int decimals, char* out, int& n) {
     if (whole >= kLimit) return false;
     units = static_cast<uint64_t>(whole);
   }
+  return true;
+}
+
+// The text to_chars(fixed, decimals) gives for v, from RoundedUnits (false where that
+// gives nothing). A negative number that rounds to zero is written as zero, as
+// FormatReal does.
+bool QuickFixed(double v, int decimals, char* out, int& n) {
+  uint64_t units = 0;
+  bool negative = false;
+  if (!RoundedUnits(v, decimals, units, negative)) return false;
   char digits[24];
   int count = 0;
   const bool zero = units == 0;
@@ -347,12 +357,15 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
   for (const FieldDescriptor& f : t.fields) {
     uint8_t* p = raw + f.offset;
     const int len = f.length;
+    // Each case moves past its slot (NativeSlotSize, written out: this runs for every
+    // field of every record written).
     switch (f.type) {
       case 'C': {
         int n = slot[0];
         if (n > len) n = len;
         std::memcpy(p, slot + 1, static_cast<size_t>(n));
         std::memset(p + n, ' ', static_cast<size_t>(len - n));
+        slot += len + 1;
         break;
       }
       case 'D': {
@@ -366,6 +379,7 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
             StoreDate(reinterpret_cast<const char*>(slot + 1), text_length, date_style, stored), 8);
         std::memset(p, ' ', static_cast<size_t>(len));
         std::memcpy(p, stored, static_cast<size_t>(std::min(n, len)));
+        slot += len + 3;
         break;
       }
       case 'N':
@@ -373,8 +387,10 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         if (HasReal(f)) {
           const int n = FormatReal(LoadReal(slot), f.decimals, num, static_cast<int>(sizeof num));
           PutRightJustified(p, len, num, n);
+          slot += kRealSize;
         } else {
           PutRightJustified(p, len, num, FormatInt(LoadInt(slot), num, sizeof num));
+          slot += 4;
         }
         break;
       case 'L':
@@ -382,6 +398,7 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
           std::memset(p, ' ', static_cast<size_t>(len));
           p[0] = slot[0] ? 'T' : 'F';
         }
+        slot += 1;
         break;
       case 'M': {
         // No memo is written as blanks: other readers take a 0 for a block number.
@@ -391,12 +408,79 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         } else {
           PutRightJustified(p, len, num, FormatInt(block, num, sizeof num));
         }
+        slot += 4;
         break;
       }
       default:
         break;
     }
-    slot += NativeSlotSize(f);
+  }
+}
+
+void SettleNative(const DbfTable& t, uint8_t* buffer) {
+  const uint8_t* raw = t.raw_record.data();
+  buffer[0] = raw[0] == '*' ? 1 : 0;
+  uint8_t* slot = buffer + 1;
+  const DateStyle style = CurrentDateStyle();
+  for (const FieldDescriptor& f : t.fields) {
+    const uint8_t* p = raw + f.offset;
+    const int len = f.length;
+    // A number that did not fit its field was written as asterisks, which read as 0;
+    // a field of no bytes reads as 0 too.
+    const bool unreadable = len == 0 || p[0] == '*';
+    switch (f.type) {
+      case 'C':
+        // The text went out as it is when its length byte was the field's length; a
+        // shorter one was filled with blanks, a longer one cut.
+        if (slot[0] != len) {
+          slot[0] = static_cast<uint8_t>(len);
+          std::memcpy(slot + 1, p, static_cast<size_t>(len));
+        }
+        slot += len + 1;
+        break;
+      case 'D':
+        // The stored digits in the country's order: a date the text did not give whole
+        // (or not at all) reads as what was stored.
+        StoreDateText(p, len, slot, style);
+        slot += len + 3;
+        break;
+      case 'N':
+      case 'F':
+        if (HasReal(f)) {
+          // The value of the text written: the units it was rounded to over the power of
+          // ten (both exact, so the one division is the nearest double to the text, which
+          // ParseReal gives too). Where RoundedUnits gave nothing the text is read.
+          double v = LoadReal(slot);
+          uint64_t units = 0;
+          bool negative = false;
+          if (unreadable || !std::isfinite(v)) {
+            v = 0;
+          } else if (RoundedUnits(v == 0 ? 0.0 : v, f.decimals, units, negative)) {
+            v = static_cast<double>(units) / kTens[f.decimals];
+            if (negative && units != 0) v = -v;
+          } else {
+            v = ParseReal(TrimmedRaw(p, len));
+          }
+          StoreReal(slot, v);
+          slot += kRealSize;
+        } else {
+          // A whole number that fits reads back as itself.
+          if (unreadable) StoreInt(slot, 0);
+          slot += 4;
+        }
+        break;
+      case 'L':
+        slot[0] = len > 0 && slot[0] != 0 ? 1 : 0;
+        slot += 1;
+        break;
+      case 'M':
+        // Block 0 went out as blanks, which read as 0; any other as its digits.
+        if (unreadable) StoreInt(slot, 0);
+        slot += 4;
+        break;
+      default:
+        break;
+    }
   }
 }
 

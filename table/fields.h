@@ -43,6 +43,11 @@ int NativeOffset(const DbfTable& t, int n);
 // NativeRecordSize(t) bytes.
 void ReadNative(const DbfTable& t, uint8_t* buffer);
 void WriteNative(DbfTable& t, const uint8_t* buffer);
+// After WriteNative(t, buffer): leaves in the buffer what ReadNative of the raw record
+// gives (the deletion flag as 0 or 1, texts filled or cut to their fields, dates as they
+// were stored, numbers as their texts read, 0 for one that did not fit), converting only
+// what can come back different from what was put in.
+void SettleNative(const DbfTable& t, uint8_t* buffer);
 // Blank values into the buffer.
 void ClearNative(const DbfTable& t, uint8_t* buffer);
 // The display text of field n of a buffer (see FieldText).

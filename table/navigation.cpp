@@ -338,7 +338,7 @@ void Replace() {
   const bool written = WriteQuietly([&] { return PutDbfRecord(t, t.current_record); }, code, text);
   if (!written) return RaiseWriteError(code, text);
   ClearError();
-  ReadNative(t, a->buffer);
+  SettleNative(t, a->buffer);
   if (IndexActive()) {
     if (Hooks().ReplaceKeys) Hooks().ReplaceKeys();
     SaveKeys();
@@ -353,7 +353,9 @@ void Append() {
   WorkArea* a = CheckTable("Append");
   if (a == nullptr) return;
   DbfTable& t = a->table;
-  MarkIndexes();
+  // Nothing below changes which index controls the area.
+  const bool indexed = IndexActive();
+  if (indexed && Hooks().MarkIndexes) Hooks().MarkIndexes();
   if (ErrorCode() != 0) return ScreenIfFatal();
   WriteNative(t, a->buffer);
   int code = 0;
@@ -361,13 +363,12 @@ void Append() {
   // Without a controlling index no keys are added, and the record may wait in memory for
   // the others gathered with it (AutoFlush off); with one, it goes to the file at once, so
   // that a failed write can never leave keys of records that are not in the table.
-  const bool gather = !IndexActive();
   const bool written =
-      WriteQuietly([&] { return gather ? GatherDbfRecord(t) : AppendDbfRecord(t); }, code, text);
+      WriteQuietly([&] { return indexed ? AppendDbfRecord(t) : GatherDbfRecord(t); }, code, text);
   if (!written) return RaiseWriteError(code, text);
   ClearError();
-  ReadNative(t, a->buffer);
-  if (IndexActive()) {
+  SettleNative(t, a->buffer);
+  if (indexed) {
     if (Hooks().AddKeys) Hooks().AddKeys();
     SaveKeys();
   }

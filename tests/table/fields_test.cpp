@@ -69,6 +69,11 @@ void SetSlot(const DbfTable& t, uint8_t* slot, const Value& v) {
   }
 }
 
+struct FieldSpecForTest {
+  char type;
+  int length, decimals;
+};
+
 struct Setting {
   int country = 1;
   bool century = false;
@@ -386,6 +391,96 @@ TEST_F(FieldsTest, DatesAreStoredAsBeforeForEveryText) {
   SetCurrentCentury(2000);
   SetCountry(CountryFor(1));
   EXPECT_GT(compared, 10000);
+}
+
+// SettleNative leaves the buffer as ReadNative of the raw record WriteNative made from it,
+// byte for byte, for random buffers: random bytes in every slot (texts, length bytes,
+// date texts, the bits of the numbers) mixed with numbers of every size near the places
+// where rounding and width change what reads back, under each date layout and century.
+TEST_F(FieldsTest, SettlingGivesWhatReadingTheWrittenRecordGives) {
+  DbfTable t;
+  const std::vector<FieldSpecForTest> specs = {
+      {'C', 4, 0},  {'C', 0, 0},  {'D', 8, 0},  {'D', 3, 0},  {'D', 0, 0},
+      {'N', 5, 0},  {'N', 9, 2},  {'N', 20, 3}, {'N', 4, 1},  {'N', 20, 17},
+      {'F', 12, 5}, {'N', 1, 0},  {'N', 0, 0},  {'N', 0, 2},  {'L', 1, 0},
+      {'L', 0, 0},  {'M', 10, 0}, {'M', 2, 0},  {'N', 11, 0}, {'F', 19, 15}};
+  int offset = 1;
+  for (const FieldSpecForTest& f : specs) {
+    t.fields.push_back({"F", f.type, static_cast<uint8_t>(f.length),
+                        static_cast<uint8_t>(f.decimals), static_cast<uint16_t>(offset)});
+    offset += f.length;
+  }
+  t.field_count = static_cast<uint8_t>(t.fields.size());
+  t.record_length = static_cast<uint16_t>(offset);
+  t.raw_record.assign(t.record_length, ' ');
+  const size_t size = static_cast<size_t>(NativeRecordSize(t));
+  std::srand(2024);
+  auto random_real = [] {
+    const double unit = static_cast<double>(std::rand()) / RAND_MAX - 0.5;
+    double v = unit * std::pow(10.0, std::rand() % 40 - 20);
+    switch (std::rand() % 6) {
+      case 0:
+        v = std::round(v * 100) / 100 + 0.005;  // near a tie at two decimals
+        break;
+      case 1:
+        v = std::nextafter(v, std::rand() % 2 ? 1e300 : -1e300);
+        break;
+      case 2:
+        v = static_cast<double>(std::rand() % 200000 - 100000) / 1000.0;
+        break;
+      default:
+        break;
+    }
+    return v;
+  };
+  const double specials[] = {0.0,
+                             -0.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::max(),
+                             9007199254740993.0,
+                             0.125,
+                             -1e-320};
+  const char* const dates[] = {"12/31/95", "31.12.1995", "  /  /  ", "", "1/2/3", "ab/cd/ef"};
+  int compared = 0;
+  for (const Setting& setting : {Setting{1, false, 2000}, Setting{44, true, 2000},
+                                 Setting{49, false, 1900}, Setting{39, true, 0}}) {
+    Apply(setting);
+    for (int round = 0; round < 20000; ++round) {
+      std::vector<uint8_t> buffer(size);
+      for (uint8_t& b : buffer) b = static_cast<uint8_t>(std::rand());
+      for (int n = 1; n <= static_cast<int>(t.fields.size()); ++n) {
+        const FieldDescriptor& f = t.fields[static_cast<size_t>(n - 1)];
+        uint8_t* slot = buffer.data() + NativeOffset(t, n);
+        const int pick = std::rand() % 4;
+        if (f.type == 'C' && pick == 0) slot[0] = f.length;
+        if (f.type == 'D' && pick != 0) {
+          const std::string text = dates[std::rand() % std::size(dates)];
+          SetSlotText(slot, f.length + 2, text);
+        }
+        if (NativeSlotSize(f) == 8 && pick != 0) {
+          const double v = pick == 1 ? specials[std::rand() % std::size(specials)] : random_real();
+          std::memcpy(slot, &v, sizeof v);
+        }
+        if (NativeSlotSize(f) == 4 && f.type != 'M' && pick != 0) {
+          const int32_t v = static_cast<int32_t>(std::rand() % 200001 - 100000);
+          std::memcpy(slot, &v, sizeof v);
+        }
+        if (f.type == 'M' && pick == 1) std::memset(slot, 0, 4);
+      }
+      std::vector<uint8_t> settled = buffer;
+      WriteNative(t, settled.data());
+      SettleNative(t, settled.data());
+      std::vector<uint8_t> read = buffer;
+      ReadNative(t, read.data());
+      ASSERT_EQ(settled, read) << "round " << round << " raw ["
+                               << std::string(t.raw_record.begin(), t.raw_record.end()) << "]";
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 80000);
 }
 
 class OpenFieldsTest : public TableTest {

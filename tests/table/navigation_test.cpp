@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "table/fields.h"
 #include "table/index_hooks.h"
@@ -386,6 +390,159 @@ TEST_F(NavigationTest, GoRecordServesTheIndexEngineWithoutCallingIt) {
   EXPECT_THROW(GoRecord(-1), ProgramEnded);
   ClearIndexHooks();
   g_index = nullptr;
+}
+
+// Append and Replace leave in the record buffer exactly what a fresh read of the record
+// gives: whatever went in, the buffer after the write and the buffer after a GO to the
+// same record are the same bytes, under several countries and year settings, with
+// AutoFlush off (the record gathered) and on (written at once).
+class SettledBufferTest : public TableTest {
+ protected:
+  // The fields, numbered from 1 in this order.
+  enum {
+    kText = 1,
+    kShortText,
+    kDate,
+    kShortDate,
+    kQty,
+    kCost,
+    kWide,
+    kFine,
+    kFloat,
+    kSmall,
+    kFlag,
+    kNoFlag,
+    kMemo,
+    kTinyMemo,
+    kNoNumber
+  };
+  void SetUp() override {
+    TableTest::SetUp();
+    WriteDbf("AWK.DBF", {{{"TEXT", 'C', 5},
+                          {"SHORT", 'C', 1},
+                          {"BOUGHT", 'D', 8},
+                          {"STUB", 'D', 3},
+                          {"QTY", 'N', 5},
+                          {"COST", 'N', 9, 2},
+                          {"WIDE", 'N', 20, 3},
+                          {"FINE", 'N', 20, 17},
+                          {"RATE", 'F', 6, 1},
+                          {"SMALL", 'N', 3},
+                          {"OK", 'L', 1},
+                          {"NOOK", 'L', 0},
+                          {"NOTES", 'M', 10},
+                          {"TINY", 'M', 2},
+                          {"NONE", 'N', 0}},
+                         {std::string(" ABCDE") + "X" + "19951231" + "199" + "   42" + "    12.34" +
+                          "               1.500" + " 0.10000000000000001" + "   1.5" + "  7" + "T" +
+                          "         3" + " 1"}});
+  }
+  static uint8_t* Slot(int field) { return static_cast<uint8_t*>(FieldAddress(field)); }
+  static void Text(int field, const std::string& text, int length_byte = -1) {
+    uint8_t* slot = Slot(field);
+    slot[0] = static_cast<uint8_t>(length_byte < 0 ? text.size() : length_byte);
+    std::memcpy(slot + 1, text.data(), text.size());
+  }
+  static void Int(int field, int32_t v) { std::memcpy(Slot(field), &v, sizeof v); }
+  static void Real(int field, double v) { std::memcpy(Slot(field), &v, sizeof v); }
+  static std::vector<uint8_t> Buffer() {
+    const WorkArea* a = CurrentArea();
+    return std::vector<uint8_t>(a->buffer, a->buffer + NativeRecordSize(a->table));
+  }
+};
+
+TEST_F(SettledBufferTest, AfterAppendAndReplaceTheBufferIsWhatAReadGives) {
+  using Fill = void (*)();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    Fill fill;
+  } cases[] = {
+      {"values as they read", [] {}},
+      {"deletion flag 7", [] { CurrentArea()->buffer[0] = 7; }},
+      {"texts shorter than their fields", [] { Text(kText, "ab"), Text(kShortText, ""); }},
+      {"length bytes past the fields", [] { Text(kText, "WXYZQ", 200), Text(kShortText, "Q", 9); }},
+      {"texts with NUL and end marks", [] { Text(kText, std::string("a\0\x1A\xff", 4)); }},
+      {"impossible date", [] { Text(kDate, "13/45/99"), Text(kShortDate, "99/99/99"); }},
+      {"empty date", [] { Text(kDate, ""), Text(kShortDate, ""); }},
+      {"date of letters", [] { Text(kDate, "ab/cd/ef"); }},
+      {"date cut short", [] { Text(kDate, "12/31"), Text(kShortDate, "1/2/3"); }},
+      {"date with a long year", [] { Text(kDate, "12/31/1995"), Text(kShortDate, "12/31/1995"); }},
+      {"date length byte 255", [] { Text(kDate, "01/02/03", 255); }},
+      {"blank date form", [] { Text(kDate, "  .  .    "); }},
+      {"whole numbers that do not fit",
+       [] { Int(kQty, 100000), Int(kSmall, -100), Int(kNoNumber, 5); }},
+      {"whole numbers at the edges", [] { Int(kQty, -9999), Int(kSmall, 999); }},
+      {"the widest whole numbers",
+       [] {
+         Int(kQty, std::numeric_limits<int32_t>::min()),
+             Int(kSmall, std::numeric_limits<int32_t>::max());
+       }},
+      {"numbers rounded to their decimals",
+       [] { Real(kCost, 12.345), Real(kWide, 2.6755), Real(kFloat, -1.25); }},
+      {"numbers that do not fit",
+       [] { Real(kCost, 1234567.891), Real(kFloat, 99999.95), Real(kWide, 1e300); }},
+      {"a number that just fits", [] { Real(kCost, 123456.789), Real(kFloat, -999.94); }},
+      {"negative zero and what rounds to it",
+       [] { Real(kCost, -0.0), Real(kWide, -0.0004), Real(kFloat, -1e-320); }},
+      {"not a number and infinities",
+       [] { Real(kCost, std::nan("")), Real(kWide, kInfinity), Real(kFloat, -kInfinity); }},
+      {"more digits than a double holds",
+       [] { Real(kWide, 123456789012345.678), Real(kCost, 9007199254740993.0); }},
+      {"a tie and its neighbours",
+       [] {
+         Real(kCost, 0.125), Real(kWide, std::nextafter(0.0005, 1.0)),
+             Real(kFloat, std::nextafter(0.05, 0.0));
+       }},
+      {"more decimals than 15", [] { Real(kFine, 0.1), Real(kWide, 5e-324); }},
+      {"tiny and huge",
+       [] { Real(kFine, 1e-300), Real(kCost, 4503599627370496.5), Real(kWide, 1e15 + 0.5); }},
+      {"logical values", [] { Slot(kFlag)[0] = 2, Slot(kNoFlag)[0] = 1; }},
+      {"memo blocks", [] { Int(kMemo, 0), Int(kTinyMemo, 100); }},
+      {"negative memo block", [] { Int(kMemo, -5), Int(kTinyMemo, -1); }},
+      {"wide memo block", [] { Int(kMemo, std::numeric_limits<int32_t>::max()); }},
+  };
+  struct Setting {
+    int country;
+    bool century;
+    int current_century;
+    bool auto_flush;
+  } settings[] = {{1, false, 2000, false},
+                  {44, true, 2000, false},
+                  {49, false, 1900, false},
+                  {39, true, 2000, true},
+                  {1, false, 2000, true}};
+  int compared = 0;
+  for (const Setting& s : settings) {
+    CloseDatabases();
+    ResetDbfSettings();
+    SetCountry(CountryFor(s.country));
+    s.century ? CenturyOn() : CenturyOff();
+    SetCurrentCentury(s.current_century);
+    USE("AWK");
+    ASSERT_EQ(ErrorCode(), 0);
+    if (s.auto_flush) AutoFlushOn();
+    for (const Case& c : cases) {
+      for (bool append : {true, false}) {
+        GO(1);
+        c.fill();
+        if (append) {
+          Append();
+        } else {
+          Replace();
+        }
+        ASSERT_EQ(ErrorCode(), 0) << c.what;
+        const std::vector<uint8_t> written = Buffer();
+        GO(RecNo());
+        ASSERT_EQ(ErrorCode(), 0) << c.what;
+        EXPECT_EQ(written, Buffer())
+            << c.what << (append ? " (Append)" : " (Replace)") << " country " << s.country
+            << " century " << s.century << " AutoFlush " << s.auto_flush;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int>(std::size(cases) * std::size(settings) * 2));
 }
 
 }  // namespace
