@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -112,6 +113,9 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
   std::vector<std::pair<std::string, int32_t>> order[kIndexes];  // key order per index
   int controlling = 0;                                           // model index of Order 1
   int32_t current = 0;
+  // The table's beginning flag: set when SKIP backward runs into the first record,
+  // cleared by every read of a record; while set, SKIP backward does not move.
+  bool bof = false;
   std::vector<Seen> seen;
   int steps_remembering = 0;  // steps after which I1 had records and chains remembered
 
@@ -140,7 +144,10 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
       order[i] = BuiltOrder(keys);
     }
   }
-  void Top() { current = List().empty() ? Count() + 1 : List().front().second; }
+  void Top() {
+    current = List().empty() ? Count() + 1 : List().front().second;
+    bof = false;
+  }
 
   void Fill(const Row& r) {
     WorkArea* a = CurrentArea();
@@ -216,10 +223,12 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
       rows.push_back(r);
       for (int x = 0; x < kIndexes; ++x) InsertAfterEqual(x, ModelKey(x, r), Count());
       current = Count();
+      bof = false;
       Check(what + " Append " + r.a + r.b, std::nullopt);
     } else if (op < 400) {  // GO to a record, then Replace it: into a run, out of one
       if (Count() == 0) return;
       current = 1 + Pick(Count());
+      bof = false;
       GO(current);
       Check(what + " GO before Replace", true);
       Row& r = rows[current - 1];
@@ -243,6 +252,7 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
     } else if (op < 700) {  // GO
       if (Count() == 0) return;
       current = 1 + Pick(Count());
+      bof = false;
       GO(current);
       Check(what + " GO " + std::to_string(current), true);
     } else if (op < 780) {  // FIND, often of a key just above a run
@@ -255,6 +265,7 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
         if (e.first.compare(0, t.size(), t) == 0) {
           current = e.second;
           found = true;
+          bof = false;
           break;
         }
       if (!found) current = Count() + 1;
@@ -266,14 +277,18 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
       const auto& l = List();
       size_t pos = 0;
       while (l[pos].second != current) ++pos;
-      if (n > 0)
+      if (n > 0) {
         current = pos + 1 < l.size() ? l[pos + 1].second : Count() + 1;
-      else
+        bof = false;
+      } else if (!bof) {
         current = pos > 0 ? l[pos - 1].second : l.front().second;
+        bof = pos == 0;
+      }
       Check(what + " SKIP " + std::to_string(n), std::nullopt);
     } else if (op < 880) {  // GoBottom: I3 holds the blanks' run last, a long right spine
       GoBottom();
       current = List().empty() ? Count() + 1 : List().back().second;
+      bof = false;
       Check(what + " GoBottom", std::nullopt);
     } else if (op < 920) {
       if (AtEnd()) return;
@@ -306,7 +321,8 @@ class IndexMemoriesTest : public IndexTest, public ::testing::WithParamInterface
 
   void Run(bool memories, int steps) {
     idx::SetIndexMemories(memories);
-    rng.seed(20261221);
+    // QV_SEED runs another sequence.
+    rng.seed(std::getenv("QV_SEED") ? std::atoi(std::getenv("QV_SEED")) : 20261221);
     rows.clear();
     std::vector<std::vector<std::string>> table;
     for (int i = 0; i < GetParam().records; ++i) {
