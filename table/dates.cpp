@@ -128,41 +128,49 @@ StoredDateStyle CurrentStoredDateStyle() {
   s.us = DateFormat() == 0;
   s.century = CenturyShown();
   if (!s.century) {
-    const std::string prefix = ZeroPadded(CurrentCentury() / 100, 2);
-    s.prefix_length = static_cast<int>(std::min(prefix.size(), sizeof s.prefix));
-    std::memcpy(s.prefix, prefix.data(), static_cast<size_t>(s.prefix_length));
+    // ZeroPadded(century / 100, 2) without a string: this runs for every record written.
+    const int hundreds = CurrentCentury() / 100;
+    unsigned v =
+        hundreds < 0 ? 0u - static_cast<unsigned>(hundreds) : static_cast<unsigned>(hundreds);
+    char reversed[sizeof s.prefix];
+    int n = 0;
+    do {
+      reversed[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (n < 2) reversed[n++] = '0';
+    if (hundreds < 0) reversed[n++] = '-';
+    for (int i = 0; i < n; ++i) s.prefix[i] = reversed[n - 1 - i];
+    s.prefix_length = n;
   }
   return s;
 }
 
 // The parts SplitDate takes (month, day, year of 2 or 4 characters, each cut short by the
-// text's end), year first, after the century's digits when the year has two.
-int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out) {
+// text's end), year first, after the century's digits when the year has two; a byte at a
+// time, so that the first `room` characters can go straight into a record.
+int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out, int room) {
   bool blank = true;
   for (int i = 0; i < n && blank; ++i) {
     const char c = text[i];
     blank = c == ' ' || c == '/' || c == '-' || c == '.';
   }
   if (blank) return 0;
-  char* o = out;
+  int o = 0;
+  for (int i = 0; i < style.prefix_length && o < room; ++i) out[o++] = style.prefix[i];
   auto part = [&](int pos, int length) {
-    if (pos >= n) return;
-    const int m = std::min(length, n - pos);
-    std::memcpy(o, text + pos, static_cast<size_t>(m));
-    o += m;
+    for (int i = pos; i < pos + length && i < n && o < room; ++i) out[o++] = text[i];
   };
-  std::memcpy(o, style.prefix, static_cast<size_t>(style.prefix_length));
-  o += style.prefix_length;
   part(6, style.century ? 4 : 2);
   part(style.us ? 0 : 3, 2);
   part(style.us ? 3 : 0, 2);
-  return static_cast<int>(o - out);
+  return o;
 }
 
 std::string DateToStored(const std::string& text) {
   char out[kStoredDateRoom];
-  const int n =
-      StoreDate(text.data(), static_cast<int>(text.size()), CurrentStoredDateStyle(), out);
+  const int n = StoreDate(text.data(), static_cast<int>(text.size()), CurrentStoredDateStyle(), out,
+                          kStoredDateRoom);
   return std::string(out, static_cast<size_t>(n));
 }
 

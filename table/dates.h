@@ -42,8 +42,9 @@ bool SplitDate(const std::string& text, std::string& year, std::string& month, s
 // YYYYMMDD of a date text in the date format ("" for a blank date).
 std::string DateToStored(const std::string& text);
 // The same without strings, for every date of every record written: the settings it
-// depends on are taken once (StoredDateStyle), the text's `n` characters go to `out`
-// (room for kStoredDateRoom), and the length is returned (0 for a blank date).
+// depends on are taken once (StoredDateStyle), the text is the `n` characters at `text`,
+// the first `room` characters of the result go to `out` (kStoredDateRoom holds it whole),
+// and the number written is returned (0 for a blank date).
 struct StoredDateStyle {
   bool us = true;        // month first
   bool century = false;  // four-digit years
@@ -52,7 +53,7 @@ struct StoredDateStyle {
 };
 constexpr int kStoredDateRoom = 24;
 StoredDateStyle CurrentStoredDateStyle();
-int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out);
+int StoreDate(const char* text, int n, const StoredDateStyle& style, char* out, int room);
 // Date text in the date format of a stored YYYYMMDD (blank form for blanks).
 std::string StoredToDate(const std::string& stored);
 

@@ -519,28 +519,45 @@ bool WriteGatheredAppends(DbfTable& t, const char* op) {
   return WriteGathered(t, op);
 }
 
-bool GatherDbfRecord(DbfTable& t) {
-  const int32_t n = t.record_count + 1;
+namespace {
+
+// Whether the table can keep an appended record in memory: AutoFlush off, the table open
+// for writing, room in the header's count and below the file's 4 GB. Any other table
+// takes the path that says why it cannot take the record (a table opened for reading only
+// refuses every write at once).
+bool Gatherable(const DbfTable& t) {
+  const table_internal::TableState& s = State();
   const uint32_t rl = t.record_length;
   uint32_t pos = 0;
-  // A table that cannot take the record takes the path that says why (a table opened for
-  // reading only refuses every write at once).
-  if (AutoFlush() || TableOpenMode() != dos::OpenMode::kReadWrite ||
-      (t.IsOldLayout() && t.record_count >= 0xFFFF) || !RecordPos(t, n, 0, rl + 1, pos) ||
-      t.raw_record.size() != rl)
-    return AppendDbfRecord(t);
-  if (t.gathered.size() + rl > kGatheredBytes &&
-      !WriteGatheredAppends(t, "[Replace/Append/PutDbfRecord]"))
-    return false;
+  return !s.auto_flush && s.open_mode == dos::OpenMode::kReadWrite &&
+         !(t.IsOldLayout() && t.record_count >= 0xFFFF) &&
+         RecordPos(t, t.record_count + 1, 0, rl + 1, pos) && t.raw_record.size() == rl;
+}
+
+}  // namespace
+
+bool GatherWithoutWrite(DbfTable& t) {
+  const uint32_t rl = t.record_length;
+  if (t.gathered.size() + rl > kGatheredBytes || !Gatherable(t)) return false;
   try {
     if (t.gathered.capacity() == 0) t.gathered.reserve(kGatheredBytes + 1);
     t.gathered.insert(t.gathered.end(), t.raw_record.begin(), t.raw_record.end());
   } catch (const std::bad_alloc&) {
-    return AppendDbfRecord(t);  // written at once, as with AutoFlush
+    return false;
   }
-  t.record_count = n;
-  t.current_record = n;
+  ++t.record_count;
+  t.current_record = t.record_count;
   return true;
+}
+
+bool GatherDbfRecord(DbfTable& t) {
+  if (GatherWithoutWrite(t)) return true;
+  if (!Gatherable(t)) return AppendDbfRecord(t);
+  // The gathered bytes are full (or memory is short): they go out first.
+  if (!t.gathered.empty() && !WriteGatheredAppends(t, "[Replace/Append/PutDbfRecord]"))
+    return false;
+  if (GatherWithoutWrite(t)) return true;
+  return AppendDbfRecord(t);  // no memory for it: written at once, as with AutoFlush
 }
 
 bool AppendDbfRecord(DbfTable& t) {

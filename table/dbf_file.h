@@ -143,6 +143,10 @@ bool AppendDbfRecord(DbfTable& t);
 // raised, when a write-out it needed failed: then neither this record nor the gathered
 // ones are in the table.
 bool GatherDbfRecord(DbfTable& t);
+// GatherDbfRecord's path that writes nothing: the record is gathered when AutoFlush is off,
+// the table can take it and the gathered bytes have room for it (true); false changes
+// nothing. Nothing in it can fail, so a caller need not watch for errors.
+bool GatherWithoutWrite(DbfTable& t);
 // Writes the gathered appends out, in an order that never shows a reader a record the
 // header does not count, nor counts one that is not whole (docs/table.md, Gathered
 // appends): true when none are left. A failure takes them all off again (the table is

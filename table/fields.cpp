@@ -20,6 +20,37 @@ constexpr int kRealSize = sizeof(double);
 constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// Copies and fills of a length known only at run time (a field's, at most 255 bytes), as
+// a few moves of 16, 8, 4 or single bytes, the last overlapping the one before: the
+// compiler's own expansion of such a memcpy or memset is a string instruction whose start
+// costs more than a whole short field takes, and these run for every field of every record.
+inline void CopyShort(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+inline void FillShort(uint8_t* d, uint8_t c, size_t n) {
+  uint8_t pattern[16];
+  std::memset(pattern, c, sizeof pattern);
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, pattern, 16);
+    std::memcpy(d + n - 16, pattern, 16);
+  } else if (n > 0) {
+    CopyShort(d, pattern, n);
+  }
+}
+
 bool HasReal(const FieldDescriptor& f) {
   return (f.type == 'N' || f.type == 'F') && f.decimals > 0;
 }
@@ -89,11 +120,11 @@ int32_t ParseInt(std::string_view s) {
 // Writes text right-justified into a field of len bytes, or asterisks when it is wider.
 void PutRightJustified(uint8_t* p, int len, const char* text, int n) {
   if (n > len) {
-    std::memset(p, '*', static_cast<size_t>(len));
+    FillShort(p, '*', static_cast<size_t>(len));
     return;
   }
-  std::memset(p, ' ', static_cast<size_t>(len - n));
-  std::memcpy(p + (len - n), text, static_cast<size_t>(n));
+  FillShort(p, ' ', static_cast<size_t>(len - n));
+  CopyShort(p + (len - n), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n));
 }
 
 // v * 10^decimals rounded to the nearest whole number, worked out in whole numbers: v is
@@ -223,28 +254,40 @@ DateStyle CurrentDateStyle() {
 }
 
 // The date text of a stored YYYYMMDD (blanks stay blanks) into a D slot, built in
-// place: this runs for every date of every record read.
+// place: this runs for every date of every record read. A field of 8 bytes or more has a
+// slot that holds the whole text, which is written into it a byte at a time; a shorter
+// one reads as blanks past its end and its slot takes what fits.
 void StoreDateText(const uint8_t* raw, int len, uint8_t* slot, const DateStyle& style) {
-  char stored[8];
-  for (int i = 0; i < 8; ++i) stored[i] = i < len ? static_cast<char>(raw[i]) : ' ';
+  uint8_t padded[8];
+  const uint8_t* stored = raw;
+  if (len < 8) {
+    for (int i = 0; i < 8; ++i) padded[i] = i < len ? raw[i] : ' ';
+    stored = padded;
+  }
   const bool century = style.century;
-  const bool us = style.us;
-  const char sep = style.sep;
-  char text[10];
-  const char* first = us ? stored + 4 : stored + 6;   // month or day
-  const char* second = us ? stored + 6 : stored + 4;  // day or month
-  text[0] = first[0];
-  text[1] = first[1];
-  text[2] = sep;
-  text[3] = second[0];
-  text[4] = second[1];
-  text[5] = sep;
-  const int year_len = century ? 4 : 2;
-  std::memcpy(text + 6, century ? stored : stored + 2, static_cast<size_t>(year_len));
-  int n = 6 + year_len;
-  if (n > len + 2) n = len + 2;
+  const uint8_t sep = static_cast<uint8_t>(style.sep);
+  const uint8_t* first = style.us ? stored + 4 : stored + 6;   // month or day
+  const uint8_t* second = style.us ? stored + 6 : stored + 4;  // day or month
+  uint8_t text[10];
+  uint8_t* out = len >= 8 ? slot + 1 : text;
+  out[0] = first[0];
+  out[1] = first[1];
+  out[2] = sep;
+  out[3] = second[0];
+  out[4] = second[1];
+  out[5] = sep;
+  if (century) {
+    out[6] = stored[0];
+    out[7] = stored[1];
+    out[8] = stored[2];
+    out[9] = stored[3];
+  } else {
+    out[6] = stored[2];
+    out[7] = stored[3];
+  }
+  const int n = std::min(century ? 10 : 8, len + 2);
   slot[0] = static_cast<uint8_t>(n);
-  std::memcpy(slot + 1, text, static_cast<size_t>(n));
+  if (out == text) CopyShort(slot + 1, text, static_cast<size_t>(n));
 }
 
 std::string RightJustify(std::string s, int width) {
@@ -314,7 +357,7 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
     switch (f.type) {
       case 'C':
         slot[0] = static_cast<uint8_t>(len);
-        std::memcpy(slot + 1, p, static_cast<size_t>(len));
+        CopyShort(slot + 1, p, static_cast<size_t>(len));
         slot += len + 1;
         break;
       case 'D':
@@ -363,8 +406,8 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
       case 'C': {
         int n = slot[0];
         if (n > len) n = len;
-        std::memcpy(p, slot + 1, static_cast<size_t>(n));
-        std::memset(p + n, ' ', static_cast<size_t>(len - n));
+        CopyShort(p, slot + 1, static_cast<size_t>(n));
+        if (n < len) FillShort(p + n, ' ', static_cast<size_t>(len - n));
         slot += len + 1;
         break;
       }
@@ -373,12 +416,12 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
           date_style = CurrentStoredDateStyle();
           have_date_style = true;
         }
-        char stored[kStoredDateRoom];
+        // The stored digits (at most 8, and the field's length) go straight into the field,
+        // blanks after them.
         const int text_length = std::min<int>(slot[0], len + 2);  // as SlotText cuts it
-        const int n = std::min(
-            StoreDate(reinterpret_cast<const char*>(slot + 1), text_length, date_style, stored), 8);
-        std::memset(p, ' ', static_cast<size_t>(len));
-        std::memcpy(p, stored, static_cast<size_t>(std::min(n, len)));
+        const int n = StoreDate(reinterpret_cast<const char*>(slot + 1), text_length, date_style,
+                                reinterpret_cast<char*>(p), std::min(len, 8));
+        if (n < len) FillShort(p + n, ' ', static_cast<size_t>(len - n));
         slot += len + 3;
         break;
       }
@@ -395,7 +438,7 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         break;
       case 'L':
         if (len > 0) {
-          std::memset(p, ' ', static_cast<size_t>(len));
+          FillShort(p, ' ', static_cast<size_t>(len));
           p[0] = slot[0] ? 'T' : 'F';
         }
         slot += 1;
@@ -404,7 +447,7 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         // No memo is written as blanks: other readers take a 0 for a block number.
         const int32_t block = LoadInt(slot);
         if (block == 0) {
-          std::memset(p, ' ', static_cast<size_t>(len));
+          FillShort(p, ' ', static_cast<size_t>(len));
         } else {
           PutRightJustified(p, len, num, FormatInt(block, num, sizeof num));
         }
@@ -434,7 +477,7 @@ void SettleNative(const DbfTable& t, uint8_t* buffer) {
         // shorter one was filled with blanks, a longer one cut.
         if (slot[0] != len) {
           slot[0] = static_cast<uint8_t>(len);
-          std::memcpy(slot + 1, p, static_cast<size_t>(len));
+          CopyShort(slot + 1, p, static_cast<size_t>(len));
         }
         slot += len + 1;
         break;

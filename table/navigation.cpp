@@ -362,11 +362,14 @@ void Append() {
   std::string text;
   // Without a controlling index no keys are added, and the record may wait in memory for
   // the others gathered with it (AutoFlush off); with one, it goes to the file at once, so
-  // that a failed write can never leave keys of records that are not in the table.
-  const bool written =
-      WriteQuietly([&] { return indexed ? AppendDbfRecord(t) : GatherDbfRecord(t); }, code, text);
-  if (!written) return RaiseWriteError(code, text);
-  ClearError();
+  // that a failed write can never leave keys of records that are not in the table. A
+  // record kept in memory with room to spare is not written now: nothing there can fail.
+  if (indexed || !GatherWithoutWrite(t)) {
+    const bool written =
+        WriteQuietly([&] { return indexed ? AppendDbfRecord(t) : GatherDbfRecord(t); }, code, text);
+    if (!written) return RaiseWriteError(code, text);
+    ClearError();
+  }
   SettleNative(t, a->buffer);
   if (indexed) {
     if (Hooks().AddKeys) Hooks().AddKeys();

@@ -362,7 +362,8 @@ TEST_F(FieldsTest, DatesAreStoredAsBeforeForEveryText) {
         CenturyOn();
       else
         CenturyOff();
-      for (int current : {2000, 1900, 0, 900, -100, 2100}) {
+      for (int current : {2000, 1900, 0, 900, -100, 2100, std::numeric_limits<int>::min(),
+                          std::numeric_limits<int>::max()}) {
         SetCurrentCentury(current);
         for (int len : {8, 3, 10}) {
           DbfTable t = OneField('D', len);
