@@ -178,6 +178,33 @@ bool RoundedUnits(double v, int decimals, uint64_t& units, bool& negative) {
   return true;
 }
 
+// The text of `units` with `decimals` of its digits after the point (at least one before
+// it, and a minus sign when negative and not zero), as to_chars(fixed) writes it, last
+// character first; its length (at most 34).
+int ReversedFixed(uint64_t units, bool negative, int decimals, char* rev) {
+  const bool zero = units == 0;
+  int n = 0;
+  for (int i = 0; i < decimals; ++i, units /= 10) rev[n++] = static_cast<char>('0' + units % 10);
+  rev[n++] = '.';
+  do {
+    rev[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (negative && !zero) rev[n++] = '-';
+  return n;
+}
+
+// Writes a text given last character first right-justified into a field of len bytes, or
+// asterisks when it is wider.
+void PutReversed(uint8_t* p, int len, const char* rev, int n) {
+  if (n > len) {
+    FillShort(p, '*', static_cast<size_t>(len));
+    return;
+  }
+  FillShort(p, ' ', static_cast<size_t>(len - n));
+  for (int i = 0; i < n; ++i) p[len - 1 - i] = static_cast<uint8_t>(rev[i]);
+}
+
 // The text to_chars(fixed, decimals) gives for v, from RoundedUnits (false where that
 // gives nothing). A negative number that rounds to zero is written as zero, as
 // FormatReal does.
@@ -185,19 +212,9 @@ bool QuickFixed(double v, int decimals, char* out, int& n) {
   uint64_t units = 0;
   bool negative = false;
   if (!RoundedUnits(v, decimals, units, negative)) return false;
-  char digits[24];
-  int count = 0;
-  const bool zero = units == 0;
-  do {
-    digits[count++] = static_cast<char>('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
-  while (count < decimals + 1) digits[count++] = '0';
-  n = 0;
-  if (negative && !zero) out[n++] = '-';
-  for (int i = count - 1; i >= decimals; --i) out[n++] = digits[i];
-  out[n++] = '.';
-  for (int i = decimals - 1; i >= 0; --i) out[n++] = digits[i];
+  char rev[40];
+  n = ReversedFixed(units, negative, decimals, rev);
+  for (int i = 0; i < n; ++i) out[i] = rev[n - 1 - i];
   return true;
 }
 
@@ -224,6 +241,33 @@ int FormatReal(double v, int decimals, char* out, int cap) {
 int FormatInt(int32_t v, char* out, int cap) {
   auto r = std::to_chars(out, out + cap, v);
   return static_cast<int>(r.ptr - out);
+}
+
+// PutRightJustified of FormatReal's text, the text made in the field itself where
+// RoundedUnits gives the digits (this runs for every number of every record written).
+void PutReal(uint8_t* p, int len, double v, int decimals) {
+  uint64_t units = 0;
+  bool negative = false;
+  if (std::isfinite(v) && RoundedUnits(v == 0 ? 0.0 : v, decimals, units, negative)) {
+    char rev[40];
+    PutReversed(p, len, rev, ReversedFixed(units, negative, decimals, rev));
+    return;
+  }
+  char num[400];
+  PutRightJustified(p, len, num, FormatReal(v, decimals, num, static_cast<int>(sizeof num)));
+}
+
+// PutRightJustified of FormatInt's text, made in the field itself.
+void PutInt(uint8_t* p, int len, int32_t v) {
+  char rev[12];
+  int n = 0;
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  do {
+    rev[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (v < 0) rev[n++] = '-';
+  PutReversed(p, len, rev, n);
 }
 
 int32_t LoadInt(const uint8_t* p) {
@@ -394,7 +438,6 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
   uint8_t* raw = t.raw_record.data();
   raw[0] = buffer[0] ? '*' : ' ';
   const uint8_t* slot = buffer + 1;
-  char num[400];
   StoredDateStyle date_style;  // taken at the first date field
   bool have_date_style = false;
   for (const FieldDescriptor& f : t.fields) {
@@ -428,11 +471,10 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
       case 'N':
       case 'F':
         if (HasReal(f)) {
-          const int n = FormatReal(LoadReal(slot), f.decimals, num, static_cast<int>(sizeof num));
-          PutRightJustified(p, len, num, n);
+          PutReal(p, len, LoadReal(slot), f.decimals);
           slot += kRealSize;
         } else {
-          PutRightJustified(p, len, num, FormatInt(LoadInt(slot), num, sizeof num));
+          PutInt(p, len, LoadInt(slot));
           slot += 4;
         }
         break;
@@ -449,7 +491,7 @@ void WriteNative(DbfTable& t, const uint8_t* buffer) {
         if (block == 0) {
           FillShort(p, ' ', static_cast<size_t>(len));
         } else {
-          PutRightJustified(p, len, num, FormatInt(block, num, sizeof num));
+          PutInt(p, len, block);
         }
         slot += 4;
         break;

@@ -325,6 +325,53 @@ TEST_F(FieldsTest, NumbersAreWrittenAsBeforeForEveryValue) {
   EXPECT_GT(compared, 1000000);
 }
 
+// Whole numbers (N without decimals, memo blocks) are written as to_chars writes them,
+// right-justified, asterisks when wider than the field; a memo block 0 as blanks.
+TEST_F(FieldsTest, WholeNumbersAreWrittenAsBeforeForEveryValue) {
+  std::vector<int32_t> values = {0,
+                                 1,
+                                 -1,
+                                 9,
+                                 10,
+                                 -9,
+                                 -10,
+                                 99,
+                                 100,
+                                 999999999,
+                                 1000000000,
+                                 std::numeric_limits<int32_t>::max(),
+                                 std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::min() + 1};
+  std::srand(7);
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) * 2654435761u);
+    values.push_back(v >> (std::rand() % 32));
+  }
+  int compared = 0;
+  for (char type : {'N', 'M'}) {
+    for (int len : {0, 1, 2, 3, 5, 10, 11, 12, 20}) {
+      DbfTable t = OneField(type, len);
+      uint8_t buf[1 + sizeof(int32_t)] = {};
+      for (int32_t v : values) {
+        std::memcpy(buf + 1, &v, sizeof v);
+        WriteNative(t, buf);
+        char text[16];
+        const auto r = std::to_chars(text, text + sizeof text, v);
+        const size_t n = static_cast<size_t>(r.ptr - text);
+        std::string want =
+            n > static_cast<size_t>(len)
+                ? std::string(static_cast<size_t>(len), '*')
+                : std::string(static_cast<size_t>(len) - n, ' ') + std::string(text, n);
+        if (type == 'M' && v == 0) want = std::string(static_cast<size_t>(len), ' ');
+        ASSERT_EQ(std::string(t.raw_record.begin() + 1, t.raw_record.end()), want)
+            << type << " " << v << " in " << len;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int>(2 * 9 * values.size()));
+}
+
 TEST_F(FieldsTest, DatesAreStoredAsBeforeForEveryText) {
   const std::vector<std::string> texts = {"",
                                           "  /  /  ",
