@@ -246,7 +246,8 @@ int32_t FindPrevRec() {
 
 namespace {
 
-// Node n of the slot's index when it is in the file and holds the key of the record.
+// Node n of the slot's index when it is in the file and holds the key, for the record
+// (for any record when `rec` is 0).
 bool HoldsRecord(int slot, int32_t n, const std::string& key, int32_t rec, IndexNode& node) {
   if (n < 1 || n >= SlotRef(slot).records_in_file) return false;
   node = PeekNode(slot, n);
