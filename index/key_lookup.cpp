@@ -174,6 +174,23 @@ int32_t FindLastRec() {
 
 namespace {
 
+// The neighbour in key order of node `from` (the current node of the slot's index `f`,
+// holding `key`) that lies in its subtree on the side of the step, whose root is
+// `child`: the child, then as far as possible the other way. Keys may not run against
+// the step.
+int32_t IntoSubtree(int slot, IndexFile& f, int32_t from, int32_t child, std::string_view key,
+                    bool forward) {
+  StepGuard guard(f);
+  LoadChild(slot, child, from);
+  for (int32_t away; (away = forward ? f.current->left : f.current->right) != 0;) {
+    guard.Step();
+    LoadChild(slot, away, f.current->node_no);
+  }
+  const int c = CompareKeys(f.current->Key(), key);
+  if (forward ? c < 0 : c > 0) Corrupted(f);
+  return f.current->rec_no;
+}
+
 // One step in key order, forward or backward. The child on the side of the step leads
 // into the subtree that holds the neighbour (then as far as possible the other way);
 // without one the walk climbs to the first ancestor reached from the other side. In a
@@ -203,16 +220,9 @@ int32_t StepInOrder(bool forward) {
     return forward ? c < 0 : c > 0;
   };
   const IndexNode start = *f.current;
+  if (toward(start) != 0)
+    return IntoSubtree(slot, f, start.node_no, toward(start), start.Key(), forward);
   StepGuard guard(f);
-  if (toward(start) != 0) {
-    LoadChild(slot, toward(start), start.node_no);
-    while (away(*f.current) != 0) {
-      guard.Step();
-      LoadChild(slot, away(*f.current), f.current->node_no);
-    }
-    if (against(*f.current, start)) Corrupted(f);
-    return f.current->rec_no;
-  }
   if (!forward && start.node_no == -1) {  // the EndNode: back to the last key
     LoadNode(slot, start.parent);
     return f.current->rec_no;
@@ -257,7 +267,7 @@ bool HoldsRecord(int slot, int32_t n, const std::string& key, int32_t rec, Index
 // Steps forward in key order from the current node while it holds `key` and not the
 // record, remembering the record of every node it leaves; true when it stops on the
 // record's node. `stop_at_last`: it does not step on from the last key in order.
-bool WalkRun(IndexFile& f, const std::string& key, int32_t rec, bool stop_at_last) {
+bool WalkRun(int slot, IndexFile& f, const std::string& key, int32_t rec, bool stop_at_last) {
   RecordNodes& memo = f.record_nodes;
   const int32_t records = RecCount();
   while (f.current->Key() == key && f.current->rec_no != rec &&
@@ -265,6 +275,14 @@ bool WalkRun(IndexFile& f, const std::string& key, int32_t rec, bool stop_at_las
     // The key repeats: from here on this index remembers where records are.
     if (!memo.Allocated() && IndexMemoriesOn()) memo.Allocate(records);
     memo.Remember(f.current->rec_no, f.current->node_no, records);
+    if (records > 0 && f.current->node_no > 0 && f.current->right != 0 &&
+        f.current->rec_no != f.header.last_rec) {
+      // The next key lies below, where a chain of equal keys always has it: the step
+      // FindNextRec takes from such a node, without looking at its other cases.
+      f.eof = f.bof = false;
+      IntoSubtree(slot, f, f.current->node_no, f.current->right, key, true);
+      continue;
+    }
     int32_t before = f.current->node_no;
     FindNextRec();
     if (f.current->node_no == before) break;
@@ -305,7 +323,7 @@ RecordSearch FindRecordNode(const std::string& key, int32_t rec, bool stop_at_la
       const IndexNode keep_copy = f.buffer;
       const bool bof = f.bof, eof = f.eof;
       UseNodeCopy(slot, node);
-      if (WalkRun(f, key, rec, stop_at_last)) return Arrived(f, key, true);
+      if (WalkRun(slot, f, key, rec, stop_at_last)) return Arrived(f, key, true);
       f.buffer = keep_copy;
       f.current = keep;
       f.bof = bof;
@@ -318,7 +336,7 @@ RecordSearch FindRecordNode(const std::string& key, int32_t rec, bool stop_at_la
     FindKey(key);
   }
   if (!s.found) return RecordSearch::kNoKey;
-  if (!WalkRun(f, key, rec, stop_at_last)) return RecordSearch::kNoRecord;
+  if (!WalkRun(slot, f, key, rec, stop_at_last)) return RecordSearch::kNoRecord;
   return Arrived(f, key, reached);
 }
 

@@ -13,7 +13,7 @@ void RecordNodes::Allocate(int32_t records) {
     nodes_.resize(static_cast<size_t>(records) + 1, 0);
 }
 
-void RecordNodes::Remember(int32_t rec, int32_t node_no, int32_t records) {
+void RecordNodes::RememberGrowing(int32_t rec, int32_t node_no, int32_t records) {
   if (!allocated_ || rec < 1 || rec > records) return;
   if (static_cast<size_t>(rec) >= nodes_.size()) {
     // Appends add one record at a time: grow by half at once, never past the table.

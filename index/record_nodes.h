@@ -47,7 +47,12 @@ class RecordNodes {
     return rec > 0 && static_cast<size_t>(rec) < nodes_.size() ? nodes_[rec] : 0;
   }
   // Remembers the record's node; records beyond the table's `records` are not kept.
-  void Remember(int32_t rec, int32_t node_no, int32_t records);
+  void Remember(int32_t rec, int32_t node_no, int32_t records) {
+    if (rec > 0 && rec <= records && static_cast<size_t>(rec) < nodes_.size())
+      nodes_[rec] = node_no;
+    else
+      RememberGrowing(rec, node_no, records);
+  }
   void ForgetRecord(int32_t rec) {
     if (rec > 0 && static_cast<size_t>(rec) < nodes_.size()) nodes_[rec] = 0;
   }
@@ -61,6 +66,8 @@ class RecordNodes {
   void Forget();
 
  private:
+  void RememberGrowing(int32_t rec, int32_t node_no, int32_t records);
+
   bool allocated_ = false;
   std::vector<int32_t> nodes_;  // by record number; 0: not known
   std::unordered_map<std::string, int32_t> reached_;
