@@ -174,12 +174,12 @@ int32_t FindLastRec() {
 
 namespace {
 
-// The neighbour in key order of node `from` (the current node of the slot's index `f`,
-// holding `key`) that lies in its subtree on the side of the step, whose root is
-// `child`: the child, then as far as possible the other way. Keys may not run against
-// the step.
-int32_t IntoSubtree(int slot, IndexFile& f, int32_t from, int32_t child, std::string_view key,
-                    bool forward) {
+// Makes the neighbour in key order of node `from` (the current node of the slot's index
+// `f`, holding `key`) that lies in its subtree on the side of the step, whose root is
+// `child`, the current node: the child, then as far as possible the other way. Keys
+// may not run against the step. Gives the neighbour's key compared with `key`.
+int IntoSubtree(int slot, IndexFile& f, int32_t from, int32_t child, std::string_view key,
+                bool forward) {
   StepGuard guard(f);
   LoadChild(slot, child, from);
   for (int32_t away; (away = forward ? f.current->left : f.current->right) != 0;) {
@@ -188,7 +188,7 @@ int32_t IntoSubtree(int slot, IndexFile& f, int32_t from, int32_t child, std::st
   }
   const int c = CompareKeys(f.current->Key(), key);
   if (forward ? c < 0 : c > 0) Corrupted(f);
-  return f.current->rec_no;
+  return c;
 }
 
 // One step in key order, forward or backward. The child on the side of the step leads
@@ -220,8 +220,10 @@ int32_t StepInOrder(bool forward) {
     return forward ? c < 0 : c > 0;
   };
   const IndexNode start = *f.current;
-  if (toward(start) != 0)
-    return IntoSubtree(slot, f, start.node_no, toward(start), start.Key(), forward);
+  if (toward(start) != 0) {
+    IntoSubtree(slot, f, start.node_no, toward(start), start.Key(), forward);
+    return f.current->rec_no;
+  }
   StepGuard guard(f);
   if (!forward && start.node_no == -1) {  // the EndNode: back to the last key
     LoadNode(slot, start.parent);
@@ -270,8 +272,8 @@ bool HoldsRecord(int slot, int32_t n, const std::string& key, int32_t rec, Index
 bool WalkRun(int slot, IndexFile& f, const std::string& key, int32_t rec, bool stop_at_last) {
   RecordNodes& memo = f.record_nodes;
   const int32_t records = RecCount();
-  while (f.current->Key() == key && f.current->rec_no != rec &&
-         !(stop_at_last && f.current->rec_no == f.header.last_rec)) {
+  if (f.current->Key() != key) return false;
+  while (f.current->rec_no != rec && !(stop_at_last && f.current->rec_no == f.header.last_rec)) {
     // The key repeats: from here on this index remembers where records are.
     if (!memo.Allocated() && IndexMemoriesOn()) memo.Allocate(records);
     memo.Remember(f.current->rec_no, f.current->node_no, records);
@@ -280,14 +282,14 @@ bool WalkRun(int slot, IndexFile& f, const std::string& key, int32_t rec, bool s
       // The next key lies below, where a chain of equal keys always has it: the step
       // FindNextRec takes from such a node, without looking at its other cases.
       f.eof = f.bof = false;
-      IntoSubtree(slot, f, f.current->node_no, f.current->right, key, true);
+      if (IntoSubtree(slot, f, f.current->node_no, f.current->right, key, true) != 0) return false;
       continue;
     }
     int32_t before = f.current->node_no;
     FindNextRec();
-    if (f.current->node_no == before) break;
+    if (f.current->node_no == before || f.current->Key() != key) return false;
   }
-  return f.current->Key() == key && f.current->rec_no == rec;
+  return f.current->rec_no == rec;
 }
 
 // The record's node found: as the walk from the first equal key leaves the index there.
