@@ -64,30 +64,37 @@ std::string_view TrimmedRaw(const uint8_t* p, int len) {
   return std::string_view(b, static_cast<size_t>(e - b));
 }
 
-// A plain decimal "[-]digits[.digits]" with at most 15 digits, worked out exactly: the
-// digits as a whole number (below 2^53) over a power of ten (exact up to 10^22) is one
-// correctly rounded division, the same double from_chars gives. False for any other text.
-bool QuickReal(std::string_view s, double& v) {
-  size_t i = 0;
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) ++i;
-  int64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return false;
-      digits = digits * 10 + (c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+bool IsBlankOrNul(char c) {
+  return c == ' ' || c == 0;
+}
+
+// A plain decimal "[-]digits[.digits]" with at most 15 digits, then nothing but blanks and
+// NULs, worked out exactly: the digits as a whole number (below 2^53) over a power of ten
+// (exact up to 10^22) is one correctly rounded division, the same double from_chars gives.
+// A text with no digit ("", "-", ".", "-.") is 0, as from_chars's failure gives. False for
+// any other text.
+bool QuickReal(const char* b, const char* e, double& v) {
+  const bool negative = b < e && *b == '-';
+  b += negative ? 1 : 0;
+  // Digits past the 15th are counted, not trusted: the text goes to from_chars then.
+  uint64_t digits = 0;
+  const char* start = b;
+  for (; b < e && static_cast<unsigned>(*b - '0') < 10; ++b) digits = digits * 10 + (*b - '0');
+  int count = static_cast<int>(b - start), decimals = 0;
+  if (b < e && *b == '.') {
+    start = ++b;
+    for (; b < e && static_cast<unsigned>(*b - '0') < 10; ++b) digits = digits * 10 + (*b - '0');
+    decimals = static_cast<int>(b - start);
+    count += decimals;
   }
-  if (count == 0) return false;
-  v = static_cast<double>(digits) / kTens[decimals];
+  if (count > 15) return false;
+  while (b < e && IsBlankOrNul(*b)) ++b;
+  if (b != e) return false;
+  if (count == 0) {
+    v = 0;
+    return true;
+  }
+  v = static_cast<double>(static_cast<int64_t>(digits)) / kTens[decimals];
   if (negative) v = -v;
   return true;
 }
@@ -96,15 +103,36 @@ bool QuickReal(std::string_view s, double& v) {
 double ParseReal(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double quick = 0;
-  if (QuickReal(s, quick)) return quick;
+  if (QuickReal(s.data(), s.data() + s.size(), quick)) return quick;
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (r.ec != std::errc() || !std::isfinite(v)) return 0;
   return v;
 }
 
+// "[-]digits..." with at most 18 digits (what follows them does not count), or no digit
+// at all, which is 0: the number from_chars gives, held to the range of an int32_t. False
+// for a text that starts with '+' or has more digits.
+bool QuickInt(const char* b, const char* e, int32_t& v) {
+  if (b < e && *b == '+') return false;
+  const bool negative = b < e && *b == '-';
+  if (negative) ++b;
+  int64_t digits = 0;
+  int count = 0;
+  for (; b < e && *b >= '0' && *b <= '9'; ++b) {
+    if (++count > 18) return false;
+    digits = digits * 10 + (*b - '0');
+  }
+  if (negative) digits = -digits;
+  v = static_cast<int32_t>(std::clamp<int64_t>(digits, std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
+  return true;
+}
+
 int32_t ParseInt(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int32_t quick = 0;
+  if (QuickInt(s.data(), s.data() + s.size(), quick)) return quick;
   int64_t v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (r.ec == std::errc::result_out_of_range) {
@@ -115,6 +143,26 @@ int32_t ParseInt(std::string_view s) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
+}
+
+// ParseReal and ParseInt of a field's raw bytes with the blanks trimmed (TrimmedRaw), in
+// one pass over the bytes for the usual texts: these run for every number of every record
+// read.
+const char* AfterLeadingBlanks(const uint8_t* p, int len) {
+  const char* b = reinterpret_cast<const char*>(p);
+  const char* e = b + len;
+  while (b < e && *b == ' ') ++b;
+  return b;
+}
+double ReadReal(const uint8_t* p, int len) {
+  double v = 0;
+  if (QuickReal(AfterLeadingBlanks(p, len), reinterpret_cast<const char*>(p) + len, v)) return v;
+  return ParseReal(TrimmedRaw(p, len));
+}
+int32_t ReadInt(const uint8_t* p, int len) {
+  int32_t v = 0;
+  if (QuickInt(AfterLeadingBlanks(p, len), reinterpret_cast<const char*>(p) + len, v)) return v;
+  return ParseInt(TrimmedRaw(p, len));
 }
 
 // Writes text right-justified into a field of len bytes, or asterisks when it is wider.
@@ -392,29 +440,35 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
   const uint8_t* raw = t.raw_record.data();
   buffer[0] = raw[0] == '*' ? 1 : 0;
   uint8_t* slot = buffer + 1;
-  const DateStyle style = CurrentDateStyle();
+  DateStyle style{};  // taken at the first date field
+  bool have_style = false;
   for (const FieldDescriptor& f : t.fields) {
     const uint8_t* p = raw + f.offset;
     const int len = f.length;
     // Each case moves past its slot (NativeSlotSize, written out: this runs for every
-    // field of every record read).
+    // field of every record read). Texts, the most fields, go first, before the jump.
+    if (f.type == 'C') {
+      slot[0] = static_cast<uint8_t>(len);
+      CopyShort(slot + 1, p, static_cast<size_t>(len));
+      slot += len + 1;
+      continue;
+    }
     switch (f.type) {
-      case 'C':
-        slot[0] = static_cast<uint8_t>(len);
-        CopyShort(slot + 1, p, static_cast<size_t>(len));
-        slot += len + 1;
-        break;
       case 'D':
+        if (!have_style) {
+          style = CurrentDateStyle();
+          have_style = true;
+        }
         StoreDateText(p, len, slot, style);
         slot += len + 3;
         break;
       case 'N':
       case 'F':
         if (HasReal(f)) {
-          StoreReal(slot, ParseReal(TrimmedRaw(p, len)));
+          StoreReal(slot, ReadReal(p, len));
           slot += kRealSize;
         } else {
-          StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+          StoreInt(slot, ReadInt(p, len));
           slot += 4;
         }
         break;
@@ -425,7 +479,7 @@ void ReadNative(const DbfTable& t, uint8_t* buffer) {
         break;
       }
       case 'M':
-        StoreInt(slot, ParseInt(TrimmedRaw(p, len)));
+        StoreInt(slot, ReadInt(p, len));
         slot += 4;
         break;
       default:
@@ -544,7 +598,7 @@ void SettleNative(const DbfTable& t, uint8_t* buffer) {
             v = static_cast<double>(units) / kTens[f.decimals];
             if (negative && units != 0) v = -v;
           } else {
-            v = ParseReal(TrimmedRaw(p, len));
+            v = ReadReal(p, len);
           }
           StoreReal(slot, v);
           slot += kRealSize;

@@ -74,6 +74,19 @@ struct FieldSpecForTest {
   int length, decimals;
 };
 
+// The descriptors of `specs` one after the other, a blank raw record.
+void FillFields(DbfTable& t, const std::vector<FieldSpecForTest>& specs) {
+  int offset = 1;
+  for (const FieldSpecForTest& f : specs) {
+    t.fields.push_back({"F", f.type, static_cast<uint8_t>(f.length),
+                        static_cast<uint8_t>(f.decimals), static_cast<uint16_t>(offset)});
+    offset += f.length;
+  }
+  t.field_count = static_cast<uint8_t>(t.fields.size());
+  t.record_length = static_cast<uint16_t>(offset);
+  t.raw_record.assign(t.record_length, ' ');
+}
+
 struct Setting {
   int country = 1;
   bool century = false;
@@ -452,15 +465,7 @@ TEST_F(FieldsTest, SettlingGivesWhatReadingTheWrittenRecordGives) {
       {'N', 5, 0},  {'N', 9, 2},  {'N', 20, 3}, {'N', 4, 1},  {'N', 20, 17},
       {'F', 12, 5}, {'N', 1, 0},  {'N', 0, 0},  {'N', 0, 2},  {'L', 1, 0},
       {'L', 0, 0},  {'M', 10, 0}, {'M', 2, 0},  {'N', 11, 0}, {'F', 19, 15}};
-  int offset = 1;
-  for (const FieldSpecForTest& f : specs) {
-    t.fields.push_back({"F", f.type, static_cast<uint8_t>(f.length),
-                        static_cast<uint8_t>(f.decimals), static_cast<uint16_t>(offset)});
-    offset += f.length;
-  }
-  t.field_count = static_cast<uint8_t>(t.fields.size());
-  t.record_length = static_cast<uint16_t>(offset);
-  t.raw_record.assign(t.record_length, ' ');
+  FillFields(t, specs);
   const size_t size = static_cast<size_t>(NativeRecordSize(t));
   std::srand(2024);
   auto random_real = [] {
@@ -529,6 +534,192 @@ TEST_F(FieldsTest, SettlingGivesWhatReadingTheWrittenRecordGives) {
     }
   }
   EXPECT_EQ(compared, 80000);
+}
+
+// ---- ReadNative against the routine it had before ----
+
+// The conversions of a raw record as ReadNative made them before: the raw text trimmed of
+// blanks (and of NULs at its end) read by from_chars after one '+', dates through the
+// strings of StoredToDate.
+double ReferenceReadReal(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  return r.ec != std::errc() || !std::isfinite(v) ? 0 : v;
+}
+
+int32_t ReferenceReadInt(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int64_t v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    return !s.empty() && s.front() == '-' ? std::numeric_limits<int32_t>::min()
+                                          : std::numeric_limits<int32_t>::max();
+  }
+  if (r.ec != std::errc()) return 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// `buffer` as it was before the read: what the read leaves alone (the slot of a date past
+// its text) stays.
+std::vector<uint8_t> ReferenceReadNative(const DbfTable& t, std::vector<uint8_t> buffer) {
+  const uint8_t* raw = t.raw_record.data();
+  buffer[0] = raw[0] == '*' ? 1 : 0;
+  for (int n = 1; n <= static_cast<int>(t.fields.size()); ++n) {
+    const FieldDescriptor& f = t.fields[static_cast<size_t>(n - 1)];
+    uint8_t* slot = buffer.data() + NativeOffset(t, n);
+    const std::string text(reinterpret_cast<const char*>(raw + f.offset), f.length);
+    std::string_view trimmed(text);
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == 0)) {
+      trimmed.remove_suffix(1);
+    }
+    const double real = ReferenceReadReal(trimmed);
+    const int32_t whole = ReferenceReadInt(trimmed);
+    switch (f.type) {
+      case 'C':
+        SetSlotText(slot, f.length, text);
+        break;
+      case 'D':
+        SetSlotText(slot, f.length + 2, StoredToDate(text.substr(0, 8)));
+        break;
+      case 'L':
+        slot[0] = !text.empty() && std::string("TtYy").find(text[0]) != std::string::npos;
+        break;
+      default:
+        if (NativeSlotSize(f) == 8) {
+          std::memcpy(slot, &real, sizeof real);
+        } else {
+          std::memcpy(slot, &whole, sizeof whole);
+        }
+    }
+  }
+  return buffer;
+}
+
+// Field texts another writer may leave: numbers of every form with blanks, signs, points,
+// exponents, asterisks, NULs and stray letters about them, dates of digits and of anything
+// else, and plain random bytes.
+std::string AwkwardText(int len) {
+  static const std::string kPieces[] = {" ",
+                                        "  ",
+                                        "-",
+                                        "+",
+                                        ".",
+                                        "0",
+                                        "00",
+                                        "5",
+                                        "123",
+                                        "999",
+                                        "e",
+                                        "E5",
+                                        "e-3",
+                                        "*",
+                                        "**",
+                                        "x",
+                                        ",",
+                                        "inf",
+                                        "nan",
+                                        "1e3",
+                                        "\0",
+                                        "-0",
+                                        "9007199254740993",
+                                        "123456789012345",
+                                        "1234567890123456",
+                                        "0.000000000000001"};
+  std::string s;
+  switch (std::rand() % 4) {
+    case 0:  // random bytes
+      for (int i = 0; i < len; ++i) s += static_cast<char>(std::rand());
+      break;
+    case 1: {  // a right-justified plain decimal, perhaps cut short
+      std::string num = std::to_string(std::rand() % 2000000 - 1000000);
+      if (std::rand() % 2)
+        num.insert(num.size() - std::min<size_t>(num.size(), std::rand() % 8), ".");
+      s = std::string(static_cast<size_t>(std::max(0, len - static_cast<int>(num.size()))), ' ') +
+          num;
+      break;
+    }
+    default:  // pieces
+      while (static_cast<int>(s.size()) < len) {
+        const std::string& p = kPieces[std::rand() % std::size(kPieces)];
+        s += p == "\0" ? std::string(1, '\0') : p;
+      }
+  }
+  s.resize(static_cast<size_t>(len), std::rand() % 3 == 0 ? '\0' : ' ');
+  return s;
+}
+
+TEST_F(FieldsTest, ReadingGivesWhatTheFormerRoutineGaveForAwkwardTexts) {
+  DbfTable t;
+  const std::vector<FieldSpecForTest> specs = {
+      {'C', 4, 0},  {'C', 0, 0},   {'C', 37, 0}, {'D', 8, 0},  {'D', 3, 0},  {'D', 0, 0},
+      {'D', 10, 0}, {'N', 5, 0},   {'N', 9, 2},  {'N', 20, 3}, {'N', 4, 1},  {'N', 20, 17},
+      {'F', 12, 5}, {'N', 1, 0},   {'N', 0, 0},  {'N', 0, 2},  {'N', 20, 0}, {'N', 19, 15},
+      {'F', 18, 1}, {'L', 1, 0},   {'L', 0, 0},  {'L', 3, 0},  {'M', 10, 0}, {'M', 2, 0},
+      {'N', 11, 0}, {'F', 19, 15}, {'N', 16, 4}, {'N', 25, 10}};
+  FillFields(t, specs);
+  std::srand(4242);
+  int compared = 0;
+  for (const Setting& setting : {Setting{1, false, 2000}, Setting{1, true, 2000},
+                                 Setting{44, false, 1900}, Setting{49, true, 2000}}) {
+    Apply(setting);
+    for (int round = 0; round < 40000; ++round) {
+      t.raw_record[0] = std::rand() % 2 ? '*' : static_cast<uint8_t>(std::rand());
+      for (const FieldDescriptor& f : t.fields) {
+        const std::string text = AwkwardText(f.length);
+        std::memcpy(t.raw_record.data() + f.offset, text.data(), text.size());
+      }
+      std::vector<uint8_t> read(static_cast<size_t>(NativeRecordSize(t)));
+      for (uint8_t& b : read) b = static_cast<uint8_t>(std::rand());
+      const std::vector<uint8_t> want = ReferenceReadNative(t, read);
+      ReadNative(t, read.data());
+      ASSERT_EQ(read[0], want[0]) << "round " << round;
+      for (int n = 1; n <= static_cast<int>(t.fields.size()); ++n) {
+        const FieldDescriptor& f = t.fields[static_cast<size_t>(n - 1)];
+        const int at = NativeOffset(t, n);
+        ASSERT_TRUE(
+            std::equal(read.begin() + at, read.begin() + at + NativeSlotSize(f), want.begin() + at))
+            << "round " << round << " field " << n << " " << f.type << int{f.length} << "."
+            << int{f.decimals} << " ["
+            << std::string(t.raw_record.begin() + f.offset,
+                           t.raw_record.begin() + f.offset + f.length)
+            << "]";
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 160000);
+}
+
+// The plain decimals of every length and position of the point, with and without a sign
+// and blanks about them, read as from_chars reads them, bit for bit.
+TEST_F(FieldsTest, PlainDecimalsReadAsFromCharsReadsThem) {
+  std::srand(99);
+  int compared = 0;
+  for (int round = 0; round < 1000000; ++round) {
+    const int digits = 1 + std::rand() % 17;
+    std::string num;
+    for (int i = 0; i < digits; ++i) num += static_cast<char>('0' + std::rand() % 10);
+    const int point = std::rand() % (digits + 2);
+    if (point <= digits) num.insert(static_cast<size_t>(point), ".");
+    if (std::rand() % 3 == 0) num.insert(0, "-");
+    const int len = static_cast<int>(num.size()) + std::rand() % 4;
+    const int dec = 1 + std::rand() % 15;
+    DbfTable t = OneField('N', len, dec);
+    std::string raw(static_cast<size_t>(len) - num.size(), ' ');
+    raw = std::rand() % 2 ? raw + num : num + raw;
+    std::copy(raw.begin(), raw.end(), t.raw_record.begin() + 1);
+    double got = 0;
+    uint8_t buf[1 + sizeof got];
+    ReadNative(t, buf);
+    std::memcpy(&got, buf + 1, sizeof got);
+    const double want = ReferenceReadReal(num);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "[" << raw << "]";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 1000000);
 }
 
 class OpenFieldsTest : public TableTest {
