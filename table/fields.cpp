@@ -73,7 +73,7 @@ bool IsBlankOrNul(char c) {
 // (exact up to 10^22) is one correctly rounded division, the same double from_chars gives.
 // A text with no digit ("", "-", ".", "-.") is 0, as from_chars's failure gives. False for
 // any other text.
-bool QuickReal(const char* b, const char* e, double& v) {
+[[gnu::always_inline]] inline bool QuickReal(const char* b, const char* e, double& v) {
   const bool negative = b < e && *b == '-';
   b += negative ? 1 : 0;
   // Digits past the 15th are counted, not trusted: the text goes to from_chars then.
@@ -113,7 +113,7 @@ double ParseReal(std::string_view s) {
 // "[-]digits..." with at most 18 digits (what follows them does not count), or no digit
 // at all, which is 0: the number from_chars gives, held to the range of an int32_t. False
 // for a text that starts with '+' or has more digits.
-bool QuickInt(const char* b, const char* e, int32_t& v) {
+[[gnu::always_inline]] inline bool QuickInt(const char* b, const char* e, int32_t& v) {
   if (b < e && *b == '+') return false;
   const bool negative = b < e && *b == '-';
   if (negative) ++b;
@@ -146,8 +146,8 @@ int32_t ParseInt(std::string_view s) {
 }
 
 // ParseReal and ParseInt of a field's raw bytes with the blanks trimmed (TrimmedRaw), in
-// one pass over the bytes for the usual texts: these run for every number of every record
-// read.
+// one pass over the bytes for the usual texts, QuickReal and QuickInt inlined (a call
+// costs a tenth of the whole read): these run for every number of every record read.
 const char* AfterLeadingBlanks(const uint8_t* p, int len) {
   const char* b = reinterpret_cast<const char*>(p);
   const char* e = b + len;
